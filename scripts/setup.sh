@@ -9,7 +9,8 @@ libgtest-dev libgmock-dev googletest libbenchmark-dev
 libsqlite3-dev libcurl4-openssl-dev libsecret-1-dev
 libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
 libsdl2-dev libsamplerate0-dev libsndfile1-dev
-libsoundtouch-dev libsonic-dev librubberband-dev libfftw3-dev
+libsoundtouch-dev libsonic-dev librubberband-dev libfftw3-dev libkissfft-dev
+espeak-ng soundstretch sonic rubberband-cli
 libfluidsynth-dev fluid-soundfont-gm libmysofa-dev
 ffmpeg sox python3
 "

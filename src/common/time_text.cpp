@@ -1,0 +1,23 @@
+#include "common/time_text.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace corvellum {
+
+std::string FormatTime(double seconds) {
+    if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
+    const long long total = static_cast<long long>(seconds);
+    const long long h = total / 3600;
+    const long long m = (total / 60) % 60;
+    const long long s = total % 60;
+    char buf[48];
+    if (h > 0) {
+        std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", h, m, s);
+    } else {
+        std::snprintf(buf, sizeof buf, "%lld:%02lld", m, s);
+    }
+    return buf;
+}
+
+}  // namespace corvellum

@@ -1,0 +1,191 @@
+// The audio engine: output devices, decoding sources, playing streams, syncs, the effect
+// chain, encoders and tags. Every object is reached through a 32-bit handle (0 = none); a
+// failed call returns false, 0 or -1 and leaves its reason in LastError() on the calling
+// thread. No exception leaves this interface.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace corvellum::engine {
+
+using Handle = std::uint32_t;
+
+// ---- Errors -------------------------------------------------------------------------------
+// The numbers the player's error messages are keyed on.
+constexpr int kErrorOk = 0;
+constexpr int kErrorMem = 1;
+constexpr int kErrorFileOpen = 2;
+constexpr int kErrorFormat = 6;
+constexpr int kErrorSsl = 10;
+constexpr int kErrorNo3D = 21;
+constexpr int kErrorNoNet = 32;
+constexpr int kErrorTimeout = 40;
+constexpr int kErrorFileForm = 41;
+constexpr int kErrorCodec = 44;
+// Errors of this engine's own (no message table keys them).
+constexpr int kErrorHandle = 101;        // unknown, freed or wrong kind of handle
+constexpr int kErrorParam = 102;         // an argument out of range
+constexpr int kErrorInit = 103;          // the output is not initialised
+constexpr int kErrorDevice = 104;        // no such device / device cannot be opened
+constexpr int kErrorAlready = 105;       // already initialised
+constexpr int kErrorNotAvailable = 106;  // the operation does not apply (e.g. seek on a procedure)
+constexpr int kErrorPosition = 107;      // position outside the stream
+constexpr int kErrorEncoder = 108;       // an encoder could not be created or written
+constexpr int kErrorUnknown = -1;
+
+// Error of the last failed call on this thread.
+int LastError();
+
+// ---- Output ---------------------------------------------------------------------------------
+struct OutputConfig {
+    int sampleRate = 44100;   // the rate the mix runs at; the device converts if it must
+    int bufferMs = 500;       // per-stream playback buffer, 100..5000
+    int updatePeriodMs = 100; // how often the update thread refills, 5..500
+    bool logVolumeCurve = true;
+    // For the "null" and "file:" devices only: consume as fast as the engine produces
+    // instead of in real time (tests, rendering).
+    bool fastAsPossible = false;
+};
+
+struct DeviceInfo {
+    int index = 0;      // 1.. as passed to InitOutput
+    std::string name;   // as the sound server reports it, or "null" / "file:..."
+    bool isDefault = false;
+    bool enabled = true;
+};
+
+// The sound server's output devices (index 1..n); "null" follows them. Device 0 is never listed.
+std::vector<DeviceInfo> ListDevices();
+// Name of a device index; empty for 0 or below or an index not listed.
+std::string DeviceName(int index);
+// Starts the output on a device index (-1 = default: CORVELLUM_AUDIO_DEVICE when set, else the
+// sound server's default). Fails with kErrorAlready when already started.
+bool InitOutput(int deviceIndex, const OutputConfig& config);
+// Same, naming the device: a listed name, "null", or "file:PATH.wav".
+bool InitOutputByName(const std::string& deviceName, const OutputConfig& config);
+// Moves the running output to another device; streams keep their buffers and positions.
+// On failure falls back to the default device when it can (and still returns false).
+bool SwitchOutput(int deviceIndex);
+bool SwitchOutputByName(const std::string& deviceName);
+// Index of the device in use (-1 default, 0 when the output is not started).
+int CurrentDevice();
+std::string CurrentDeviceName();
+void FreeOutput();
+bool IsOutputStarted();
+// Playback buffer and update period of the running output (ms); 0 when not started.
+bool SetOutputTiming(int bufferMs, int updatePeriodMs);
+
+// ---- Sources ----------------------------------------------------------------------------------
+// Flags for CreateFileSource (reserved for later kinds; 0 is the normal decoding source).
+constexpr std::uint32_t kSourceDefault = 0;
+
+struct ChannelInfo {
+    int sampleRate = 0;
+    int channels = 0;
+    int bitsPerSample = 32;  // samples are always float
+    bool isFloat = true;
+    bool isSource = false;   // a decoding source (no output)
+    std::string codec;       // e.g. "mp3", "flac"; empty for procedure streams
+    std::string container;   // e.g. "mp3", "ogg", "mov,mp4,m4a,3gp,3g2,mj2"
+};
+
+// A decoding source of interleaved float samples from a local file.
+Handle CreateFileSource(const std::string& pathUtf8, std::uint32_t flags);
+// Frames written (up to `frames`), 0 at the end, -1 on error.
+int ReadSource(Handle source, float* interleaved, int frames);
+
+bool GetChannelInfo(Handle handle, ChannelInfo* info);
+std::int64_t GetLengthFrames(Handle handle);  // -1 when unknown (live)
+double GetLengthSeconds(Handle handle);       // -1 when unknown
+std::int64_t GetLengthBytes(Handle handle);   // float bytes: frames x channels x 4; -1 unknown
+std::int64_t GetPositionFrames(Handle handle);
+double GetPositionSeconds(Handle handle);
+// Exact: what was decoded or buffered ahead is dropped.
+bool SetPositionFrames(Handle handle, std::int64_t frame);
+bool SetPositionSeconds(Handle handle, double seconds);
+double FramesToSeconds(Handle handle, std::int64_t frames);
+std::int64_t SecondsToFrames(Handle handle, double seconds);
+
+// ---- Playing streams ---------------------------------------------------------------------------
+constexpr int kProcEnd = static_cast<int>(0x80000000u);
+// Fills `out` with up to `frames` interleaved frames; returns the frames written, OR kProcEnd to
+// end the stream after them. Runs on the engine's update thread.
+using StreamProc = std::function<int(float* out, int frames)>;
+
+Handle CreateProcStream(int sampleRate, int channels, StreamProc proc);
+// A playing stream that reads the source; freeing the stream frees the source too.
+Handle CreateSourceStream(Handle source);
+
+enum class ActiveState { kStopped = 0, kPlaying = 1, kStalled = 2, kPaused = 3 };
+
+bool Play(Handle stream);   // resumes; never restarts
+bool Pause(Handle stream);
+bool Stop(Handle stream);   // stops and drops the buffer; Play continues from the position
+ActiveState IsActive(Handle stream);
+bool FlushStream(Handle stream);
+
+enum class Attribute {
+    kFrequency,  // playback rate in Hz (the source rate = normal speed)
+    kVolume,     // 0..1 (the curve follows OutputConfig::logVolumeCurve)
+    kBuffer,     // seconds of buffer used for this stream, 0..BufferSize
+    kBitrate,    // kbit/s of the source (read only)
+    kVbr,        // 1 when the source's bitrate varies (read only)
+};
+bool SetAttribute(Handle stream, Attribute attribute, float value);
+bool GetAttribute(Handle handle, Attribute attribute, float* value);
+
+// Frees a source or a playing stream (and its syncs, effects and encoders).
+bool FreeStream(Handle handle);
+
+// ---- Syncs ----------------------------------------------------------------------------------------
+enum class SyncKind { kEnd, kMeta, kDownload };
+// The callback runs on an engine thread; it must only post to the UI thread.
+std::uint32_t SetSync(Handle stream, SyncKind kind, std::function<void()> callback, bool oneTime);
+bool RemoveSync(Handle stream, std::uint32_t sync);
+
+// ---- Effect chain --------------------------------------------------------------------------------
+using DspProc = std::function<void(float* interleaved, int frames, int channels, int sampleRate)>;
+// Higher priority runs first; equal priorities run in the order they were added.
+std::uint32_t AddDsp(Handle stream, int priority, DspProc proc);
+bool RemoveDsp(Handle stream, std::uint32_t dsp);
+
+// ---- Encoders ---------------------------------------------------------------------------------
+enum class EncoderKind {
+    kWav,   // 16-bit PCM
+    kMp3,   // options "--preset cbr N" (kbit/s)
+    kOgg,   // options "--bitrate N" (kbit/s)
+    kFlac,  // 16-bit
+};
+// Taps the playing stream after its effect chain. The encoder ends by itself when the stream is
+// freed. Returns an encoder handle.
+Handle StartEncoder(Handle stream, EncoderKind kind, const std::string& options,
+                    const std::string& pathUtf8);
+bool StopEncoder(Handle encoder);
+bool IsEncoderActive(Handle encoder);
+
+// ---- Tags -----------------------------------------------------------------------------------------
+enum class TagKind {
+    kId3v1,     // raw 128-byte block
+    kId3v2,     // raw tag from "ID3" through its footer
+    kVorbis,    // "key=value" items
+    kApe,
+    kMp4,
+    kWma,
+    kRiffInfo,
+    kHttp,      // later: network sources
+    kIcy,
+    kMeta,
+};
+// Raw bytes of a binary tag (ID3v1, ID3v2, META).
+bool GetTagBytes(Handle handle, TagKind kind, std::string* bytes);
+// "key=value" items of a list tag, in the container's order.
+bool GetTagList(Handle handle, TagKind kind, std::vector<std::string>* items);
+
+// ---- Add-ons ------------------------------------------------------------------------------------
+// "Loaded: a, b\nFailed: c" over the decoders and add-ons this build can use.
+std::string PluginReport();
+
+}  // namespace corvellum::engine
