@@ -7,7 +7,7 @@ namespace corvellum {
 namespace {
 
 std::string_view FileNameOf(std::string_view path) {
-    // A URL's last segment may be empty or meaningless ("…/stream"), so it is shown whole.
+    // A URL's last segment may be empty or meaningless ("http://host/"), so it is shown whole.
     if (path.find("://") != std::string_view::npos) return path;
     const std::size_t slash = path.find_last_of('/');
     return slash == std::string_view::npos ? path : path.substr(slash + 1);

@@ -1,0 +1,71 @@
+#include "storage/database_podcasts.h"
+
+#include "storage/database_sort_order.h"
+#include "storage/database_statement.h"
+
+namespace corvellum {
+
+std::int32_t AddPodcast(Database& db, std::string_view name, std::string_view feedUrl,
+                        std::string_view imageUrl) {
+    DatabaseStatement st(db.handle(),
+                         "INSERT INTO podcast_subscriptions (name, feed_url, image_url, "
+                         "last_updated, sort_order) VALUES (?, ?, ?, ?, (SELECT CASE WHEN "
+                         "MAX(sort_order) > 0 THEN MAX(sort_order) + 1 ELSE 0 END FROM "
+                         "podcast_subscriptions));");
+    if (!st.ok()) return -1;
+    st.bindText(1, name);
+    st.bindText(2, feedUrl);
+    st.bindText(3, imageUrl);
+    st.bindInt64(4, db.now());
+    if (st.step() != SQLITE_DONE) return -1;
+    return DatabaseLastInsertId(db.handle());
+}
+
+bool DeletePodcast(Database& db, std::int32_t id) {
+    DatabaseStatement st(db.handle(), "DELETE FROM podcast_subscriptions WHERE id = ?;");
+    if (!st.ok()) return false;
+    st.bindInt(1, id);
+    return st.step() == SQLITE_DONE;
+}
+
+bool TouchPodcast(Database& db, std::int32_t id) {
+    DatabaseStatement st(db.handle(),
+                         "UPDATE podcast_subscriptions SET last_updated = ? WHERE id = ?;");
+    if (!st.ok()) return false;
+    st.bindInt64(1, db.now());
+    st.bindInt(2, id);
+    return st.step() == SQLITE_DONE;
+}
+
+std::vector<PodcastSubscription> ListPodcasts(Database& db) {
+    std::vector<PodcastSubscription> list;
+    DatabaseStatement st(db.handle(),
+                         "SELECT id, name, feed_url, image_url, last_updated, sort_order FROM "
+                         "podcast_subscriptions ORDER BY sort_order ASC, name COLLATE NOCASE ASC;");
+    if (!st.ok()) return list;
+    while (st.step() == SQLITE_ROW) {
+        PodcastSubscription p;
+        p.id = st.columnInt(0);
+        p.name = st.columnText(1);
+        p.feedUrl = st.columnText(2);
+        p.imageUrl = st.columnText(3);
+        p.lastUpdated = st.columnInt64(4);
+        p.sortOrder = st.columnInt(5);
+        list.push_back(std::move(p));
+    }
+    return list;
+}
+
+bool SavePodcastOrder(Database& db, const std::vector<PodcastSubscription>& podcasts) {
+    std::vector<std::int32_t> ids;
+    ids.reserve(podcasts.size());
+    for (const PodcastSubscription& p : podcasts) ids.push_back(p.id);
+    return SaveSortOrder(db.handle(),
+                         "UPDATE podcast_subscriptions SET sort_order = ? WHERE id = ?;", ids);
+}
+
+bool ResetPodcastOrder(Database& db) {
+    return DatabaseExec(db.handle(), "UPDATE podcast_subscriptions SET sort_order = 0;");
+}
+
+}  // namespace corvellum
