@@ -19,9 +19,13 @@ constexpr int kBusyTimeoutMs = 5000;
 
 Database::Database() = default;
 
-Database::~Database() { close(); }
+Database::~Database() {
+    close();
+}
 
-bool Database::open() { return open(DatabaseFilePath(ProgramFolder())); }
+bool Database::open() {
+    return open(DatabaseFilePath(ProgramFolder()));
+}
 
 bool Database::open(const std::filesystem::path& file) {
     if (db_ != nullptr) return true;
@@ -65,7 +69,9 @@ std::int64_t Database::now() const {
     return static_cast<std::int64_t>(std::time(nullptr));
 }
 
-void Database::setClock(Clock clock) { clock_ = std::move(clock); }
+void Database::setClock(Clock clock) {
+    clock_ = std::move(clock);
+}
 
 std::filesystem::path DatabaseFilePath(const std::filesystem::path& programFolder) {
     return UserFilesFolder(programFolder) / "Corvellum.db";

@@ -14,7 +14,7 @@ struct sqlite3;
 namespace corvellum {
 
 class Database {
-public:
+  public:
     // Seconds since 1970-01-01 00:00 UTC.
     using Clock = std::function<std::int64_t()>;
 
@@ -40,7 +40,7 @@ public:
     // Replaces the system clock (tests pin the time with it).
     void setClock(Clock clock);
 
-private:
+  private:
     sqlite3* db_ = nullptr;
     Clock clock_;
 };

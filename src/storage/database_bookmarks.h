@@ -12,9 +12,9 @@ namespace corvellum {
 
 struct Bookmark {
     std::int32_t id = 0;
-    std::string path;
+    std::string path{};
     double position = 0.0;
-    std::string label;  // "talk.mp3 @ 1:02:05"
+    std::string label{};  // "talk.mp3 @ 1:02:05"
     std::int64_t created = 0;
 };
 

@@ -12,9 +12,9 @@ namespace corvellum {
 
 struct PodcastSubscription {
     std::int32_t id = 0;
-    std::string name;
-    std::string feedUrl;
-    std::string imageUrl;  // may be empty
+    std::string name{};
+    std::string feedUrl{};
+    std::string imageUrl{};  // may be empty
     std::int64_t lastUpdated = 0;
     std::int32_t sortOrder = 0;  // 0 = never placed by hand
 };

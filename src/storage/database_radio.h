@@ -12,8 +12,8 @@ namespace corvellum {
 
 struct RadioFavorite {
     std::int32_t id = 0;
-    std::string name;
-    std::string url;
+    std::string name{};
+    std::string url{};
     std::int64_t created = 0;
     std::int32_t sortOrder = 0;  // 0 = never placed by hand
 };

@@ -10,7 +10,9 @@ DatabaseStatement::DatabaseStatement(sqlite3* db, const char* sql) {
     }
 }
 
-DatabaseStatement::~DatabaseStatement() { sqlite3_finalize(stmt_); }
+DatabaseStatement::~DatabaseStatement() {
+    sqlite3_finalize(stmt_);
+}
 
 void DatabaseStatement::bindText(int index, std::string_view text) {
     // Bound with its length so the text is stored exactly, and copied because the
@@ -30,17 +32,25 @@ void DatabaseStatement::bindDouble(int index, double value) {
     sqlite3_bind_double(stmt_, index, value);
 }
 
-int DatabaseStatement::step() { return sqlite3_step(stmt_); }
+int DatabaseStatement::step() {
+    return sqlite3_step(stmt_);
+}
 
-void DatabaseStatement::reset() { sqlite3_reset(stmt_); }
+void DatabaseStatement::reset() {
+    sqlite3_reset(stmt_);
+}
 
-std::int32_t DatabaseStatement::columnInt(int index) { return sqlite3_column_int(stmt_, index); }
+std::int32_t DatabaseStatement::columnInt(int index) {
+    return sqlite3_column_int(stmt_, index);
+}
 
 std::int64_t DatabaseStatement::columnInt64(int index) {
     return sqlite3_column_int64(stmt_, index);
 }
 
-double DatabaseStatement::columnDouble(int index) { return sqlite3_column_double(stmt_, index); }
+double DatabaseStatement::columnDouble(int index) {
+    return sqlite3_column_double(stmt_, index);
+}
 
 std::string DatabaseStatement::columnText(int index) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));

@@ -10,7 +10,7 @@
 namespace corvellum {
 
 class DatabaseStatement {
-public:
+  public:
     // Prepares sql on db; ok() is false when db is null or preparing fails.
     DatabaseStatement(sqlite3* db, const char* sql);
     ~DatabaseStatement();
@@ -35,7 +35,7 @@ public:
     double columnDouble(int index);
     std::string columnText(int index);
 
-private:
+  private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
