@@ -1,0 +1,177 @@
+#include "storage/http_transfer.h"
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+
+namespace corvellum {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool EnsureCurlReady() {
+    // curl_global_init is not safe to race with other curl calls; workers fetch concurrently.
+    static std::once_flag once;
+    static bool ready = false;
+    std::call_once(once, [] { ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+    return ready;
+}
+
+// Per-transfer state shared with the libcurl callbacks.
+struct TransferState {
+    std::string* body = nullptr;
+    std::size_t maxBody = 0;
+    std::chrono::milliseconds receiveTimeout{0};
+    Clock::time_point lastActivity{};
+    bool connected = false;
+    bool overLimit = false;
+    bool stalled = false;
+};
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+    auto* state = static_cast<TransferState*>(user);
+    const size_t length = size * count;
+    state->lastActivity = Clock::now();
+    if (length > state->maxBody - state->body->size()) {
+        state->body->append(data, state->maxBody - state->body->size());
+        state->overLimit = true;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    state->body->append(data, length);
+    return length;
+}
+
+size_t OnHeader(char*, size_t size, size_t count, void* user) {
+    static_cast<TransferState*>(user)->lastActivity = Clock::now();
+    return size * count;
+}
+
+// Called once a connection (and its TLS handshake) is up; from here the receive time-out
+// applies, before it only the connect time-out does.
+int OnConnected(void* user, char*, char*, int, int) {
+    auto* state = static_cast<TransferState*>(user);
+    state->connected = true;
+    state->lastActivity = Clock::now();
+    return CURL_PREREQFUNC_OK;
+}
+
+// A receive time-out in the sense of a socket's: no byte for that long, however long the whole
+// transfer takes.
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* state = static_cast<TransferState*>(user);
+    if (state->connected && Clock::now() - state->lastActivity > state->receiveTimeout) {
+        state->stalled = true;
+        return 1;
+    }
+    return 0;
+}
+
+struct CurlDeleter {
+    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+struct SlistDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+}  // namespace
+
+std::vector<std::string> SplitHeaderLines(std::string_view text) {
+    std::vector<std::string> lines;
+    while (!text.empty()) {
+        const size_t end = text.find_first_of("\r\n");
+        const std::string_view line = text.substr(0, end);
+        if (!line.empty()) lines.emplace_back(line);
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+HttpTransferResult PerformHttpGet(const HttpTransferRequest& request) {
+    HttpTransferResult result;
+    // libcurl reads the URL as a C string: an embedded NUL would silently fetch a shorter URL.
+    if (request.url.find('\0') != std::string::npos) {
+        result.errorCode = CURLE_URL_MALFORMAT;
+        return result;
+    }
+    if (!EnsureCurlReady()) {
+        result.errorCode = CURLE_FAILED_INIT;
+        return result;
+    }
+    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    if (!curl) {
+        result.errorCode = CURLE_FAILED_INIT;
+        return result;
+    }
+
+    std::vector<std::string> lines = request.headers;
+    if (!request.sendAccept) lines.emplace_back("Accept:");  // removes libcurl's "Accept: */*"
+    curl_slist* list = nullptr;
+    for (const std::string& line : lines) {
+        curl_slist* grown = curl_slist_append(list, line.c_str());
+        if (!grown) {
+            curl_slist_free_all(list);
+            result.errorCode = CURLE_OUT_OF_MEMORY;
+            return result;
+        }
+        list = grown;
+    }
+    std::unique_ptr<curl_slist, SlistDeleter> headers(list);
+
+    TransferState state;
+    state.body = &result.body;
+    state.maxBody = request.limits.maxBodyBytes;
+    state.receiveTimeout = request.limits.receiveTimeout;
+
+    CURL* h = curl.get();
+    const std::string userAgent(kHttpUserAgent);
+    curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
+    // Only web schemes, also after a redirect: no file://, ftp:// or others reached by a
+    // document or a server.
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, static_cast<long>(request.limits.maxRedirects));
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);  // signals are process-wide; workers share them
+    curl_easy_setopt(h, CURLOPT_USERAGENT, userAgent.c_str());
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(request.limits.connectTimeout.count()));
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(request.limits.maxBodyBytes));
+    if (headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    if (request.credentials) {
+        curl_easy_setopt(h, CURLOPT_USERNAME, request.credentials->userName.c_str());
+        curl_easy_setopt(h, CURLOPT_PASSWORD, request.credentials->password.c_str());
+        // Sent only in answer to a challenge, with the strongest scheme the server offers.
+        curl_easy_setopt(h, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
+        curl_easy_setopt(h, CURLOPT_UNRESTRICTED_AUTH, 0L);
+    }
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &state);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &state);
+    curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, OnConnected);
+    curl_easy_setopt(h, CURLOPT_PREREQDATA, &state);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &state);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+
+    const CURLcode code = curl_easy_perform(h);
+    long status = 0;
+    if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status > 0) {
+        result.status = static_cast<std::uint32_t>(status);
+    }
+    // Our own aborts surface as generic callback errors; report what actually happened.
+    if (state.stalled) {
+        result.errorCode = CURLE_OPERATION_TIMEDOUT;
+    } else if (state.overLimit) {
+        result.errorCode = CURLE_FILESIZE_EXCEEDED;
+    } else {
+        result.errorCode = static_cast<std::uint32_t>(code);
+    }
+    return result;
+}
+
+}  // namespace corvellum
