@@ -34,6 +34,8 @@ constexpr int kErrorAlready = 105;       // already initialised
 constexpr int kErrorNotAvailable = 106;  // the operation does not apply (e.g. seek on a procedure)
 constexpr int kErrorPosition = 107;      // position outside the stream
 constexpr int kErrorEncoder = 108;       // an encoder could not be created or written
+constexpr int kErrorEnded = 109;         // the stream has played to its end
+constexpr int kErrorNotPlaying = 110;    // the stream is not playing (pause of a stopped stream)
 constexpr int kErrorUnknown = -1;
 
 // Error of the last failed call on this thread.
@@ -41,9 +43,9 @@ int LastError();
 
 // ---- Output ---------------------------------------------------------------------------------
 struct OutputConfig {
-    int sampleRate = 44100;   // the rate the mix runs at; the device converts if it must
-    int bufferMs = 500;       // per-stream playback buffer, 100..5000
-    int updatePeriodMs = 100; // how often the update thread refills, 5..500
+    int sampleRate = 44100;    // the rate the mix runs at; the device converts if it must
+    int bufferMs = 500;        // per-stream playback buffer, 100..5000
+    int updatePeriodMs = 100;  // how often the update thread refills, 5..500
     bool logVolumeCurve = true;
     // For the "null" and "file:" devices only: consume as fast as the engine produces
     // instead of in real time (tests, rendering).
@@ -51,8 +53,8 @@ struct OutputConfig {
 };
 
 struct DeviceInfo {
-    int index = 0;      // 1.. as passed to InitOutput
-    std::string name;   // as the sound server reports it, or "null" / "file:..."
+    int index = 0;     // 1.. as passed to InitOutput
+    std::string name;  // as the sound server reports it, or "null" / "file:..."
     bool isDefault = false;
     bool enabled = true;
 };
@@ -87,9 +89,9 @@ struct ChannelInfo {
     int channels = 0;
     int bitsPerSample = 32;  // samples are always float
     bool isFloat = true;
-    bool isSource = false;   // a decoding source (no output)
-    std::string codec;       // e.g. "mp3", "flac"; empty for procedure streams
-    std::string container;   // e.g. "mp3", "ogg", "mov,mp4,m4a,3gp,3g2,mj2"
+    bool isSource = false;  // a decoding source (no output)
+    std::string codec;      // e.g. "mp3", "flac"; empty for procedure streams
+    std::string container;  // e.g. "mp3", "ogg", "mov,mp4,m4a,3gp,3g2,mj2"
 };
 
 // A decoding source of interleaved float samples from a local file.
@@ -121,9 +123,9 @@ Handle CreateSourceStream(Handle source);
 
 enum class ActiveState { kStopped = 0, kPlaying = 1, kStalled = 2, kPaused = 3 };
 
-bool Play(Handle stream);   // resumes; never restarts
+bool Play(Handle stream);  // resumes; never restarts
 bool Pause(Handle stream);
-bool Stop(Handle stream);   // stops and drops the buffer; Play continues from the position
+bool Stop(Handle stream);  // stops and drops the buffer; Play continues from the position
 ActiveState IsActive(Handle stream);
 bool FlushStream(Handle stream);
 
@@ -140,13 +142,15 @@ bool GetAttribute(Handle handle, Attribute attribute, float* value);
 // Frees a source or a playing stream (and its syncs, effects and encoders).
 bool FreeStream(Handle handle);
 
-// ---- Syncs ----------------------------------------------------------------------------------------
+// ---- Syncs
+// ----------------------------------------------------------------------------------------
 enum class SyncKind { kEnd, kMeta, kDownload };
 // The callback runs on an engine thread; it must only post to the UI thread.
 std::uint32_t SetSync(Handle stream, SyncKind kind, std::function<void()> callback, bool oneTime);
 bool RemoveSync(Handle stream, std::uint32_t sync);
 
-// ---- Effect chain --------------------------------------------------------------------------------
+// ---- Effect chain
+// --------------------------------------------------------------------------------
 using DspProc = std::function<void(float* interleaved, int frames, int channels, int sampleRate)>;
 // Higher priority runs first; equal priorities run in the order they were added.
 std::uint32_t AddDsp(Handle stream, int priority, DspProc proc);
@@ -166,16 +170,17 @@ Handle StartEncoder(Handle stream, EncoderKind kind, const std::string& options,
 bool StopEncoder(Handle encoder);
 bool IsEncoderActive(Handle encoder);
 
-// ---- Tags -----------------------------------------------------------------------------------------
+// ---- Tags
+// -----------------------------------------------------------------------------------------
 enum class TagKind {
-    kId3v1,     // raw 128-byte block
-    kId3v2,     // raw tag from "ID3" through its footer
-    kVorbis,    // "key=value" items
+    kId3v1,   // raw 128-byte block
+    kId3v2,   // raw tag from "ID3" through its footer
+    kVorbis,  // "key=value" items
     kApe,
     kMp4,
     kWma,
     kRiffInfo,
-    kHttp,      // later: network sources
+    kHttp,  // later: network sources
     kIcy,
     kMeta,
 };

@@ -8,8 +8,12 @@ namespace {
 thread_local int tLastError = kErrorOk;
 }
 
-void SetLastError(int code) { tLastError = code; }
+void SetLastError(int code) {
+    tLastError = code;
+}
 
-int LastError() { return tLastError; }
+int LastError() {
+    return tLastError;
+}
 
 }  // namespace corvellum::engine

@@ -12,7 +12,7 @@
 namespace corvellum::engine {
 
 class FrameRing {
-public:
+  public:
     FrameRing(int channels, std::size_t capacityFrames)
         : channels_(channels), capacity_(capacityFrames), data_(capacityFrames * channels) {}
 
@@ -59,7 +59,7 @@ public:
     // Drops everything buffered. Only while the consumer is excluded (see Voice).
     void dropAll() { read_.store(writeIndex(), std::memory_order_release); }
 
-private:
+  private:
     int channels_;
     std::size_t capacity_;
     std::vector<float> data_;

@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/errors.h"
 
 namespace corvellum::engine {
 
 class Source {
-public:
+  public:
     virtual ~Source() = default;
 
     virtual int sampleRate() const = 0;
@@ -35,9 +36,6 @@ public:
     virtual bool tagList(TagKind /*kind*/, std::vector<std::string>* /*items*/) const {
         return false;
     }
-
-protected:
-    static bool Fail(int code);
 };
 
 struct SourceObject {

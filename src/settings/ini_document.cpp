@@ -6,7 +6,9 @@ namespace corvellum {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -66,8 +68,8 @@ std::string EncodeValue(std::string_view value) {
     for (char& c : v) {
         if (c == '\n' || c == '\r') c = ' ';
     }
-    bool needsQuotes = !v.empty() && (IsBlank(v.front()) || IsBlank(v.back()) ||
-                                      Unquote(v).size() != v.size());
+    bool needsQuotes =
+        !v.empty() && (IsBlank(v.front()) || IsBlank(v.back()) || Unquote(v).size() != v.size());
     return needsQuotes ? "\"" + v + "\"" : v;
 }
 
@@ -81,13 +83,20 @@ bool IniNamesEqual(std::string_view a, std::string_view b) {
     return i == a.size() && j == b.size();
 }
 
+IniDocument::IniDocument() {
+    // Lines before the first header live here, so sections_ is never empty.
+    Section preamble;
+    preamble.isPreamble = true;
+    sections_.push_back(std::move(preamble));
+}
+
 IniDocument IniDocument::Parse(std::string_view bytes) {
     IniDocument doc;
     if (bytes.starts_with("\xEF\xBB\xBF")) {
         doc.bom_ = true;
         bytes.remove_prefix(3);
     }
-    doc.sections_.push_back(Section{.isPreamble = true});
+
     std::size_t pos = 0;
     while (pos < bytes.size()) {
         std::size_t end = bytes.find('\n', pos);
@@ -103,10 +112,14 @@ IniDocument IniDocument::Parse(std::string_view bytes) {
             std::string_view name = t.substr(1);
             std::size_t close = name.find(']');
             if (close != std::string_view::npos) name = name.substr(0, close);
-            doc.sections_.push_back(Section{.name = std::string(Trim(name)), .header = std::string(line)});
+            Section section;
+            section.name = std::string(Trim(name));
+            section.header = std::string(line);
+            doc.sections_.push_back(std::move(section));
             continue;
         }
-        Line l{.raw = std::string(line)};
+        Line l;
+        l.raw = std::string(line);
         std::size_t eq = t.find('=');
         if (eq != std::string_view::npos && eq > 0 && !doc.sections_.back().isPreamble) {
             std::string_view key = Trim(t.substr(0, eq));
@@ -152,7 +165,10 @@ IniDocument::Section& IniDocument::sectionForWrite(std::string_view name) {
         last.lines.push_back(Line{});
     }
     std::string clean = CleanSectionName(name);
-    sections_.push_back(Section{.name = clean, .header = "[" + clean + "]"});
+    Section section;
+    section.name = clean;
+    section.header = "[" + clean + "]";
+    sections_.push_back(std::move(section));
     return sections_.back();
 }
 
@@ -205,17 +221,14 @@ void IniDocument::erase(std::string_view section, std::string_view key) {
     Section* s = findSection(section);
     if (!s) return;
     std::string clean = CleanKeyName(key);
-    auto it = std::find_if(s->lines.begin(), s->lines.end(), [&](const Line& l) {
-        return l.isKey && IniNamesEqual(l.key, clean);
-    });
-    if (it != s->lines.end()) s->lines.erase(it);
+    // Every copy goes, or a duplicate further down would take the deleted key's place.
+    std::erase_if(s->lines, [&](const Line& l) { return l.isKey && IniNamesEqual(l.key, clean); });
 }
 
 void IniDocument::eraseSection(std::string_view section) {
     std::string clean = CleanSectionName(section);
-    std::erase_if(sections_, [&](const Section& s) {
-        return !s.isPreamble && IniNamesEqual(s.name, clean);
-    });
+    std::erase_if(sections_,
+                  [&](const Section& s) { return !s.isPreamble && IniNamesEqual(s.name, clean); });
 }
 
 void IniDocument::replaceSection(std::string_view section, const IniEntries& entries) {

@@ -15,7 +15,8 @@ namespace corvellum {
 using IniEntries = std::vector<std::pair<std::string, std::string>>;
 
 class IniDocument {
-public:
+  public:
+    IniDocument();
     // Never fails: a UTF-8 BOM, CRLF or LF line ends and any bytes are accepted.
     static IniDocument Parse(std::string_view bytes);
     // The file's bytes; keeps the BOM and line-end style of what was parsed.
@@ -34,7 +35,7 @@ public:
     // Replaces every line of the section with the given keys (creating it if needed).
     void replaceSection(std::string_view section, const IniEntries& entries);
 
-private:
+  private:
     struct Line {
         bool isKey = false;
         std::string key;    // as written in the file

@@ -1,0 +1,18 @@
+// The running output: the device, its settings and the update thread that feeds every stream.
+#pragma once
+
+#include "engine/engine.h"
+
+namespace corvellum::engine {
+
+// Mix rate of the output (the configured rate, 44100 before the output starts).
+int OutputMixRate();
+int OutputBufferMs();
+bool OutputLogCurve();
+// Resumes the device and wakes the update thread so a stream that starts is filled at once.
+void WakeOutput();
+
+// Test hook: the next update pass treats the device as unplugged.
+void SimulateDeviceLossForTest();
+
+}  // namespace corvellum::engine

@@ -1,0 +1,93 @@
+// Sound-server devices through SDL2 (PipeWire, PulseAudio or ALSA, whichever SDL finds).
+#include <SDL2/SDL.h>
+
+#include <mutex>
+
+#include "engine/errors.h"
+#include "engine/mixer.h"
+#include "engine/output_device.h"
+
+namespace corvellum::engine {
+
+namespace {
+
+bool EnsureSdlAudio() {
+    static std::once_flag hintsOnce;
+    std::call_once(hintsOnce, [] {
+        // How the stream appears in the sound server's mixer.
+        SDL_SetHint(SDL_HINT_APP_NAME, "Corvellum");
+        SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Corvellum");
+        SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Corvellum");
+        SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, "music");
+    });
+    if (SDL_WasInit(SDL_INIT_AUDIO)) return true;
+    return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+}
+
+void SDLCALL Callback(void* /*user*/, Uint8* stream, int len) {
+    const int frames = len / int(sizeof(float) * kMixChannels);
+    TheMixer().render(reinterpret_cast<float*>(stream), frames);
+}
+
+class SdlDevice final : public OutputDevice {
+  public:
+    explicit SdlDevice(SDL_AudioDeviceID id) : id_(id) {}
+    ~SdlDevice() override { SDL_CloseAudioDevice(id_); }
+    bool start() override { return true; }
+    void pause(bool paused) override { SDL_PauseAudioDevice(id_, paused ? 1 : 0); }
+    bool lost() const override { return SDL_GetAudioDeviceStatus(id_) == SDL_AUDIO_STOPPED; }
+
+  private:
+    SDL_AudioDeviceID id_;
+};
+
+}  // namespace
+
+std::vector<DeviceInfo> ListServerDevices() {
+    std::vector<DeviceInfo> devices;
+    if (!EnsureSdlAudio()) return devices;
+    std::string defaultName;
+    char* name = nullptr;
+    SDL_AudioSpec spec;
+    if (SDL_GetDefaultAudioInfo(&name, &spec, 0) == 0 && name) {
+        defaultName = name;
+        SDL_free(name);
+    }
+    const int count = SDL_GetNumAudioDevices(0);
+    for (int i = 0; i < count; ++i) {
+        const char* n = SDL_GetAudioDeviceName(i, 0);
+        if (!n) continue;
+        DeviceInfo info;
+        info.index = static_cast<int>(devices.size()) + 1;
+        info.name = n;
+        info.isDefault = !defaultName.empty() && defaultName == n;
+        devices.push_back(info);
+    }
+    // Without a name for the default, the first device is what SDL opens by default.
+    if (defaultName.empty() && !devices.empty()) devices[0].isDefault = true;
+    return devices;
+}
+
+std::unique_ptr<OutputDevice> OpenServerDevice(const std::string& name, int rate) {
+    if (!EnsureSdlAudio()) {
+        SetLastError(kErrorDevice);
+        return nullptr;
+    }
+    SDL_AudioSpec want{};
+    want.freq = rate;
+    want.format = AUDIO_F32SYS;
+    want.channels = kMixChannels;
+    want.samples = 1024;
+    want.callback = Callback;
+    SDL_AudioSpec have{};
+    // No changes allowed: SDL converts to whatever the device wants, so the mix format is fixed.
+    const SDL_AudioDeviceID id =
+        SDL_OpenAudioDevice(name.empty() ? nullptr : name.c_str(), 0, &want, &have, 0);
+    if (id == 0) {
+        SetLastError(kErrorDevice);
+        return nullptr;
+    }
+    return std::make_unique<SdlDevice>(id);
+}
+
+}  // namespace corvellum::engine

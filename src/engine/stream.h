@@ -1,0 +1,113 @@
+// A playing stream: pulls from a source or a procedure on the update thread, runs the effect
+// chain and the encoders, converts to the mix format and rate, and queues into its voice.
+#pragma once
+
+#include <samplerate.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "engine/encoder.h"
+#include "engine/engine.h"
+#include "engine/mixer.h"
+#include "engine/source.h"
+#include "engine/sync_list.h"
+
+namespace corvellum::engine {
+
+class Stream {
+  public:
+    // Exactly one of `source` and `proc` is set.
+    Stream(int sampleRate, int channels, std::shared_ptr<SourceObject> source, Handle sourceHandle,
+           StreamProc proc, int mixRate, int bufferMs);
+    ~Stream();
+
+    // Guards everything below; recursive so a DSP or procedure may query its own stream.
+    std::recursive_mutex mutex;
+
+    int sampleRate() const { return rate_; }
+    int channels() const { return channels_; }
+    Handle sourceHandle() const { return sourceHandle_; }
+    const std::shared_ptr<SourceObject>& source() const { return source_; }
+    Voice& voice() { return *voice_; }
+
+    bool play();
+    bool pause();
+    bool stop();
+    ActiveState state();
+    bool flush();
+
+    std::int64_t lengthFrames();
+    std::int64_t position();
+    bool setPosition(std::int64_t frame);
+
+    bool setAttribute(Attribute attribute, float value, bool logCurve);
+    bool getAttribute(Attribute attribute, float* value);
+
+    std::uint32_t addDsp(int priority, DspProc proc);
+    bool removeDsp(std::uint32_t id);
+    SyncList& syncs() { return syncs_; }
+    void addEncoder(std::shared_ptr<Encoder> encoder);
+
+    // Update thread: tops the voice up to the buffer length. Due sync callbacks are appended.
+    void fill(int bufferMs, std::vector<std::function<void()>>* due);
+    bool wantsData();
+    // Ends the stream for good: stops encoders and the voice (the caller removes it from the
+    // mixer before destroying).
+    void release();
+    bool released() const { return released_; }
+
+    // The mix rate changed (a new device): what is queued is dropped, the position is kept.
+    void resetForMixRate(int mixRate);
+
+  private:
+    struct Dsp {
+        std::uint32_t id;
+        int priority;
+        std::uint64_t order;
+        DspProc proc;
+    };
+    struct Anchor {
+        std::uint64_t ringIndex;
+        std::int64_t position;
+        double step;  // stream frames per mixed frame
+    };
+
+    int pull(float* out, int frames, bool* ended);
+    void pushMixed(const float* frames, int count, std::int64_t startPosition);
+    void dropQueued(std::int64_t newPosition);
+    double step() const { return double(frequency_) / mixRate_; }
+
+    int rate_;
+    int channels_;
+    int mixRate_;
+    std::shared_ptr<SourceObject> source_;
+    Handle sourceHandle_;
+    StreamProc proc_;
+    std::unique_ptr<Voice> voice_;
+    ActiveState state_ = ActiveState::kStopped;
+    bool ended_ = false;
+    bool released_ = false;
+    float frequency_;
+    float volume_ = 1.0f;
+    float bufferSeconds_;
+    std::int64_t produced_ = 0;  // stream frames pulled so far (position of the next pull)
+    std::int64_t basePosition_ = 0;
+    std::deque<Anchor> anchors_;
+    SRC_STATE* resampler_ = nullptr;
+    std::vector<Dsp> dsps_;
+    std::uint32_t nextDspId_ = 1;
+    std::uint64_t dspOrder_ = 0;
+    SyncList syncs_;
+    std::vector<std::shared_ptr<Encoder>> encoders_;
+    std::vector<float> block_, stereo_, resampled_;
+};
+
+// The gain a volume value gives on the chosen curve.
+float VolumeGain(float volume, bool logCurve);
+
+}  // namespace corvellum::engine
