@@ -1,0 +1,19 @@
+#include "playlist/playlist_file.h"
+
+#include "playlist/m3u_file.h"
+#include "playlist/media_extensions.h"
+#include "playlist/pls_file.h"
+
+namespace corvellum {
+
+bool IsPlaylistFile(std::string_view path) {
+    std::string ext = LowerExtension(path);
+    return ext == ".m3u" || ext == ".m3u8" || ext == ".pls";
+}
+
+std::vector<std::string> LoadPlaylist(const std::string& path) {
+    if (LowerExtension(path) == ".pls") return LoadPls(path);
+    return LoadM3u(path);
+}
+
+}  // namespace corvellum

@@ -1,0 +1,16 @@
+// The playlist files the player opens: which paths they are and how to read them.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvellum {
+
+// ".m3u", ".m3u8" or ".pls", compared without case.
+bool IsPlaylistFile(std::string_view path);
+
+// ".pls" goes to the PLS reader, every other path to the M3U reader.
+std::vector<std::string> LoadPlaylist(const std::string& path);
+
+}  // namespace corvellum
