@@ -13,6 +13,7 @@ libsoundtouch-dev libsonic-dev librubberband-dev libfftw3-dev libkissfft-dev
 espeak-ng soundstretch sonic rubberband-cli
 libfluidsynth-dev fluid-soundfont-gm libmysofa-dev
 ffmpeg sox python3
+libspeechd-dev speech-dispatcher
 "
 
 missing=""
