@@ -4,6 +4,7 @@
 #include "engine/engine.h"
 #include "engine/errors.h"
 #include "engine/file_source.h"
+#include "engine/midi_source.h"
 #include "engine/mixer.h"
 #include "engine/output.h"
 #include "engine/registry.h"
@@ -41,12 +42,12 @@ Handle RegisterStream(std::shared_ptr<Stream> stream) {
 }  // namespace
 
 Handle CreateFileSource(const std::string& pathUtf8, std::uint32_t /*flags*/) {
+    // MIDI files are rendered by the synthesiser whatever their extension.
+    if (IsMidiFile(pathUtf8)) return CreateMidiSource(pathUtf8, 0);
     auto source = OpenFileSource(pathUtf8);
     if (!source) return 0;
-    auto object = std::make_shared<SourceObject>();
-    object->source = std::move(source);
     Entry e;
-    e.source = std::move(object);
+    e.source = MakeSourceObject(std::move(source));
     return RegisterEntry(std::move(e));
 }
 
@@ -277,22 +278,58 @@ bool FreeStream(Handle handle) {
         return true;
     }
     if (e.encoder) e.encoder->stop();
+    if (e.source) {
+        // Nothing fires for a freed handle, even while a stream still reads the source.
+        std::lock_guard lock(e.source->syncs->mutex);
+        e.source->syncs->list.clear();
+    }
     return true;
 }
 
 std::uint32_t SetSync(Handle handle, SyncKind kind, std::function<void()> callback, bool oneTime) {
     if (!callback) return Fail(kErrorParam), 0;
-    auto stream = FindStream(handle);
-    if (!stream) return 0;
-    std::lock_guard lock(stream->mutex);
-    return stream->syncs().add(kind, std::move(callback), oneTime);
+    Entry e;
+    if (!FindEntry(handle, &e)) return 0;
+    std::shared_ptr<SourceObject> object = e.source;
+    if (e.stream) {
+        std::lock_guard lock(e.stream->mutex);
+        // Metadata and download events belong to the source; the end belongs to the stream.
+        if (kind == SyncKind::kEnd || !e.stream->source()) {
+            return e.stream->syncs().add(kind, std::move(callback), oneTime);
+        }
+        object = e.stream->source();
+    }
+    if (!object) return Fail(kErrorHandle), 0;
+    if (kind == SyncKind::kEnd) return Fail(kErrorNotAvailable), 0;
+    SourceSyncs& syncs = *object->syncs;
+    std::uint32_t id = 0;
+    bool runNow = false;
+    {
+        std::lock_guard lock(syncs.mutex);
+        runNow = kind == SyncKind::kDownload && syncs.downloaded;
+        if (!runNow || !oneTime) {
+            id = syncs.list.add(kind, callback, oneTime);
+        } else {
+            id = syncs.list.add(kind, callback, false);
+            syncs.list.remove(id);  // a spent one-time sync still gets an id
+        }
+    }
+    if (runNow) callback();
+    return id;
 }
 
 bool RemoveSync(Handle handle, std::uint32_t sync) {
-    auto stream = FindStream(handle);
-    if (!stream) return false;
-    std::lock_guard lock(stream->mutex);
-    return stream->syncs().remove(sync) || Fail(kErrorHandle);
+    Entry e;
+    if (!FindEntry(handle, &e)) return false;
+    std::shared_ptr<SourceObject> object = e.source;
+    if (e.stream) {
+        std::lock_guard lock(e.stream->mutex);
+        if (e.stream->syncs().remove(sync)) return true;
+        object = e.stream->source();
+    }
+    if (!object) return Fail(kErrorHandle);
+    std::lock_guard lock(object->syncs->mutex);
+    return object->syncs->list.remove(sync) || Fail(kErrorHandle);
 }
 
 std::uint32_t AddDsp(Handle handle, int priority, DspProc proc) {

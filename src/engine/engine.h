@@ -83,6 +83,16 @@ bool SetOutputTiming(int bufferMs, int updatePeriodMs);
 // ---- Sources ----------------------------------------------------------------------------------
 // Flags for CreateFileSource (reserved for later kinds; 0 is the normal decoding source).
 constexpr std::uint32_t kSourceDefault = 0;
+// URL sources: keep the response headers for GetTagList (they are always kept; the flag names
+// the first pair of opening attempts).
+constexpr std::uint32_t kSourceStatus = 1u << 0;
+// URL sources: read the stream as it arrives, without range requests (no seeking); for servers
+// that refuse ranges or misreport their length.
+constexpr std::uint32_t kSourceBlock = 1u << 1;
+// URL sources: accept the stream only when it is AAC in ADTS frames.
+constexpr std::uint32_t kSourceAac = 1u << 2;
+// MIDI sources: 7th-order (sinc-like) interpolation instead of the default 4th order.
+constexpr std::uint32_t kSourceMidiSinc = 1u << 3;
 
 struct ChannelInfo {
     int sampleRate = 0;
@@ -96,8 +106,54 @@ struct ChannelInfo {
 
 // A decoding source of interleaved float samples from a local file.
 Handle CreateFileSource(const std::string& pathUtf8, std::uint32_t flags);
-// Frames written (up to `frames`), 0 at the end, -1 on error.
+// Frames written (up to `frames`), 0 at the end, -1 on error. A network source also returns 0
+// while it is buffering; IsSourceWaiting tells the two apart.
 int ReadSource(Handle source, float* interleaved, int frames);
+bool IsSourceWaiting(Handle source);
+
+// ---- Network sources
+// ------------------------------------------------------------------------------
+struct NetConfig {
+    std::string userAgent = "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36";
+    int timeoutMs = 30000;      // connecting, and the longest wait for data before giving up
+    int bufferMs = 10000;       // audio kept ahead of playback
+    int prebufferPercent = 50;  // of bufferMs, filled before playback starts or resumes
+};
+// Applies to sources opened afterwards. Values are clamped to sane ranges.
+void SetNetConfig(const NetConfig& config);
+NetConfig GetNetConfig();
+
+// A decoding source over http:// or https:// (MP3, AAC/ADTS, Ogg, HLS and whatever else FFmpeg
+// demuxes). Blocks while connecting (at most the time-out). Errors: kErrorFileOpen (cannot
+// connect, HTTP error), kErrorSsl, kErrorNoNet, kErrorTimeout, kErrorFileForm, kErrorCodec.
+// A live stream has an unknown length (-1). Header lists: TagKind::kHttp and kIcy give
+// "name: value" lines; TagKind::kMeta gives the latest ICY block ("StreamTitle='...';").
+// SyncKind::kMeta fires when that block changes; kDownload once when a finite file has been
+// fetched to its end.
+Handle CreateUrlSource(const std::string& url, std::uint32_t flags);
+// The player's four attempts: AAC then any format with kSourceStatus, then both again adding
+// kSourceBlock. Stops early on a failure that another attempt cannot mend (no connection,
+// time-out, TLS), so an unreachable server costs one time-out, not four.
+Handle CreateUrlSourceAnyFormat(const std::string& url);
+
+// ---- MIDI
+// ------------------------------------------------------------------------------------------- The
+// General MIDI font used when none is set.
+constexpr const char* kSystemSoundFontPath = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+// Loads a SoundFont (loaded once per path and shared). kErrorFileOpen when it cannot be read,
+// kErrorFileForm when it is not a SoundFont.
+Handle LoadSoundFont(const std::string& pathUtf8);
+bool FreeSoundFont(Handle font);
+// The font of MIDI sources opened from now on; 0 = back to kSystemSoundFontPath.
+bool SetDefaultSoundFont(Handle font);
+// Replaces the font of one MIDI source (or of the source of a playing stream).
+bool SetSourceSoundFont(Handle sourceOrStream, Handle font);
+// Voice limit for MIDI sources opened from now on (clamped to 1..1000; default 128).
+void SetMidiVoices(int voices);
+int MidiVoices();
+// A decoding source rendering a Standard MIDI File (.mid, .midi, .kar, RIFF .rmi) at 44100 Hz
+// stereo. CreateFileSource opens MIDI files this way too (without kSourceMidiSinc).
+Handle CreateMidiSource(const std::string& pathUtf8, std::uint32_t flags);
 
 bool GetChannelInfo(Handle handle, ChannelInfo* info);
 std::int64_t GetLengthFrames(Handle handle);  // -1 when unknown (live)
@@ -145,7 +201,9 @@ bool FreeStream(Handle handle);
 // ---- Syncs
 // ----------------------------------------------------------------------------------------
 enum class SyncKind { kEnd, kMeta, kDownload };
-// The callback runs on an engine thread; it must only post to the UI thread.
+// The callback runs on an engine thread; it must only post to the UI thread. kEnd needs a
+// playing stream; kMeta and kDownload may be set on a source or on the stream that plays it.
+// A kDownload sync set after the download finished runs at once, on the calling thread.
 std::uint32_t SetSync(Handle stream, SyncKind kind, std::function<void()> callback, bool oneTime);
 bool RemoveSync(Handle stream, std::uint32_t sync);
 
@@ -180,9 +238,9 @@ enum class TagKind {
     kMp4,
     kWma,
     kRiffInfo,
-    kHttp,  // later: network sources
-    kIcy,
-    kMeta,
+    kHttp,  // response headers of a network source, "name: value"
+    kIcy,   // its "icy-" headers
+    kMeta,  // its latest ICY metadata block
 };
 // Raw bytes of a binary tag (ID3v1, ID3v2, META).
 bool GetTagBytes(Handle handle, TagKind kind, std::string* bytes);

@@ -6,6 +6,7 @@
 
 #include "engine/encoder.h"
 #include "engine/engine.h"
+#include "engine/sound_font.h"
 #include "engine/source.h"
 #include "engine/stream.h"
 
@@ -15,6 +16,7 @@ struct Entry {
     std::shared_ptr<SourceObject> source;
     std::shared_ptr<Stream> stream;
     std::shared_ptr<Encoder> encoder;
+    std::shared_ptr<SoundFont> font;
 };
 
 Handle RegisterEntry(Entry entry);

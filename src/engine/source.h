@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "engine/engine.h"
 #include "engine/errors.h"
+#include "engine/sync_list.h"
 
 namespace corvellum::engine {
 
@@ -36,11 +38,38 @@ class Source {
     virtual bool tagList(TagKind /*kind*/, std::vector<std::string>* /*items*/) const {
         return false;
     }
+    // True while a read that returned 0 means "nothing yet" rather than the end (a network
+    // source still buffering).
+    virtual bool waiting() const { return false; }
+    // Receives the source's own events (metadata changed, download finished). Sources that
+    // have none ignore it. May be called on any engine thread.
+    virtual void setNotifier(std::function<void(SyncKind)> /*notify*/) {}
+};
+
+// Syncs set on a source itself: fired by the source's own threads, so they have their own lock.
+struct SourceSyncs {
+    std::mutex mutex;
+    SyncList list;
+    bool downloaded = false;  // kDownload has happened: a later kDownload sync runs at once
+    // Runs the callbacks due for `kind` outside the lock.
+    void fire(SyncKind kind) {
+        std::vector<std::function<void()>> due;
+        {
+            std::lock_guard lock(mutex);
+            if (kind == SyncKind::kDownload) downloaded = true;
+            list.collect(kind, &due);
+        }
+        for (auto& callback : due) callback();
+    }
 };
 
 struct SourceObject {
     std::mutex mutex;
     std::unique_ptr<Source> source;
+    std::shared_ptr<SourceSyncs> syncs = std::make_shared<SourceSyncs>();
 };
+
+// Wraps a new source into its object and connects its events to the object's syncs.
+std::shared_ptr<SourceObject> MakeSourceObject(std::unique_ptr<Source> source);
 
 }  // namespace corvellum::engine

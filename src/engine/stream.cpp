@@ -93,8 +93,9 @@ bool Stream::stop() {
 }
 
 ActiveState Stream::state() {
+    // Stalled: nothing left to play, and either the device ran dry or the source is buffering.
     if (state_ == ActiveState::kPlaying && !ended_ && voice_->ring.size() == 0 &&
-        voice_->starved.load()) {
+        (voice_->starved.load() || sourceWaiting_)) {
         return ActiveState::kStalled;
     }
     return state_;
@@ -236,7 +237,9 @@ int Stream::pull(float* out, int frames, bool* ended) {
     }
     std::lock_guard lock(source_->mutex);
     const int got = source_->source->read(out, frames);
-    if (got <= 0) *ended = true;  // end, or an unreadable rest of the file
+    // End, or an unreadable rest of the file; a network source that is buffering is neither.
+    sourceWaiting_ = got == 0 && source_->source->waiting();
+    if (got < 0 || (got == 0 && !sourceWaiting_)) *ended = true;
     return std::max(got, 0);
 }
 

@@ -92,6 +92,7 @@ class Stream {
     ActiveState state_ = ActiveState::kStopped;
     bool ended_ = false;
     bool released_ = false;
+    bool sourceWaiting_ = false;  // the last pull found the source buffering
     float frequency_;
     float volume_ = 1.0f;
     float bufferSeconds_;

@@ -1,11 +1,14 @@
 #include "engine/sync_list.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace corvellum::engine {
 
 std::uint32_t SyncList::add(SyncKind kind, std::function<void()> callback, bool oneTime) {
-    const std::uint32_t id = nextId_++;
+    // Ids are unique across every list, so a stream can hold its own syncs and its source's.
+    static std::atomic<std::uint32_t> next{1};
+    const std::uint32_t id = next.fetch_add(1);
     syncs_.push_back(Sync{id, kind, std::move(callback), oneTime});
     return id;
 }

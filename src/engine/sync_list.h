@@ -26,7 +26,6 @@ class SyncList {
         bool oneTime;
     };
     std::vector<Sync> syncs_;
-    std::uint32_t nextId_ = 1;
 };
 
 }  // namespace corvellum::engine

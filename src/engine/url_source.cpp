@@ -1,0 +1,542 @@
+#include "engine/url_source.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+namespace corvellum::engine {
+
+namespace {
+
+// Protocols a network stream (and any playlist it names, as HLS does) may use: never file:.
+constexpr const char* kProtocolWhitelist = "http,https,tcp,tls,crypto,hls";
+// Enough to identify MP3, ADTS, Ogg and HLS without waiting seconds on a slow live stream.
+constexpr int kProbeBytes = 64 * 1024;
+constexpr int kAnalyzeMicroseconds = 2'000'000;
+// Packets that fail to decode in a row before the stream is treated as garbage.
+constexpr int kMaxDecodeErrorsInRow = 64;
+
+std::int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+bool StartsWithNoCase(const std::string& text, const char* prefix) {
+    const std::size_t n = std::strlen(prefix);
+    if (text.size() < n) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+    }
+    return true;
+}
+
+bool ProtocolAvailable(const char* name) {
+    void* opaque = nullptr;
+    while (const char* p = avio_enum_protocols(&opaque, 0)) {
+        if (std::strcmp(p, name) == 0) return true;
+    }
+    return false;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return lines;
+}
+
+class UrlSource final : public Source {
+  public:
+    ~UrlSource() override {
+        quit_.store(true);
+        space_.notify_all();
+        if (reader_.joinable()) reader_.join();
+        av_frame_free(&frame_);
+        av_packet_free(&packet_);
+        swr_free(&swr_);
+        avcodec_free_context(&decoder_);
+        avformat_close_input(&format_);
+    }
+
+    bool open(const std::string& url, std::uint32_t flags, const NetConfig& config) {
+        config_ = config;
+        block_ = (flags & kSourceBlock) != 0;
+        const bool https = StartsWithNoCase(url, "https://");
+        if (!https && !StartsWithNoCase(url, "http://")) return Fail(kErrorFileOpen);
+        if (https && !ProtocolAvailable("https")) return Fail(kErrorSsl);
+
+        format_ = avformat_alloc_context();
+        if (!format_) return Fail(kErrorMem);
+        format_->interrupt_callback.callback = &UrlSource::Interrupted;
+        format_->interrupt_callback.opaque = this;
+        format_->probesize = kProbeBytes;
+        format_->max_analyze_duration = kAnalyzeMicroseconds;
+        AVDictionary* options = nullptr;
+        av_dict_set(&options, "protocol_whitelist", kProtocolWhitelist, 0);
+        av_dict_set(&options, "user_agent", config_.userAgent.c_str(), 0);
+        av_dict_set(&options, "icy", "1", 0);  // sends "Icy-MetaData: 1"
+        if (block_) av_dict_set(&options, "seekable", "0", 0);
+        armDeadline();
+        int rc = avformat_open_input(&format_, url.c_str(), nullptr, &options);
+        av_dict_free(&options);
+        if (rc < 0) {
+            format_ = nullptr;
+            return failNet(rc);
+        }
+        if ((flags & kSourceAac) && std::strcmp(format_->iformat->name, "aac") != 0) {
+            return Fail(kErrorFileForm);
+        }
+        armDeadline();
+        rc = avformat_find_stream_info(format_, nullptr);
+        if (rc < 0) return failNet(rc);
+        const AVCodec* codec = nullptr;
+        rc = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+        if (rc == AVERROR_DECODER_NOT_FOUND) return Fail(kErrorCodec);
+        if (rc < 0) return Fail(kErrorFileForm);
+        streamIndex_ = rc;
+        stream_ = format_->streams[streamIndex_];
+        for (unsigned i = 0; i < format_->nb_streams; ++i) {
+            if (static_cast<int>(i) != streamIndex_) format_->streams[i]->discard = AVDISCARD_ALL;
+        }
+        if (!codec) return Fail(kErrorCodec);
+        decoder_ = avcodec_alloc_context3(codec);
+        if (!decoder_) return Fail(kErrorMem);
+        if (avcodec_parameters_to_context(decoder_, stream_->codecpar) < 0) {
+            return Fail(kErrorCodec);
+        }
+        decoder_->pkt_timebase = stream_->time_base;
+        if (avcodec_open2(decoder_, codec, nullptr) < 0) return Fail(kErrorCodec);
+        rate_ = decoder_->sample_rate;
+        channels_ = decoder_->ch_layout.nb_channels;
+        if (rate_ <= 0 || channels_ <= 0 || channels_ > 64) return Fail(kErrorFormat);
+        packet_ = av_packet_alloc();
+        frame_ = av_frame_alloc();
+        if (!packet_ || !frame_) return Fail(kErrorMem);
+
+        startTs_ = stream_->start_time != AV_NOPTS_VALUE ? stream_->start_time : 0;
+        // A live stream has neither a duration nor a known size; a finite file has both.
+        const bool seekable = format_->pb && (format_->pb->seekable & AVIO_SEEKABLE_NORMAL);
+        if (format_->duration != AV_NOPTS_VALUE && format_->duration > 0 &&
+            (seekable || std::strcmp(format_->iformat->name, "hls") == 0)) {
+            length_ = av_rescale_q(format_->duration, AV_TIME_BASE_Q, AVRational{1, rate_});
+        }
+        seekable_ = !block_ && length_ > 0;
+        std::int64_t bitRate = stream_->codecpar->bit_rate;
+        if (bitRate <= 0) bitRate = format_->bit_rate;
+        bitrate_ = static_cast<float>(std::max<std::int64_t>(bitRate, 0)) / 1000.0f;
+        codecName_ = codec->name;
+        containerName_ = format_->iformat->name;
+        readHeaders();
+        pollMetadata();
+
+        capacityFrames_ =
+            std::max<std::int64_t>(std::int64_t(config_.bufferMs) * rate_ / 1000, 4096);
+        prebufferFrames_ = capacityFrames_ * config_.prebufferPercent / 100;
+
+        // Decode the first frames now: a page that is not audio fails here, not in playback.
+        bool ended = false;
+        while (fifoFrames() == 0 && !ended) {
+            armDeadline();
+            ended = !step();
+        }
+        if (fifoFrames() == 0) {
+            if (timedOut()) return Fail(kErrorTimeout);
+            return Fail(kErrorFileForm);
+        }
+        if (ended) {
+            std::lock_guard lock(fifoMutex_);
+            inputEnded_ = true;
+        }
+        if (ended && downloadFinished_) pendingDownload_ = true;
+        reader_ = std::thread([this] { readLoop(); });
+        return true;
+    }
+
+    int sampleRate() const override { return rate_; }
+    int channels() const override { return channels_; }
+    std::int64_t position() const override { return position_; }
+    std::int64_t lengthFrames() const override { return length_; }
+    float bitrateKbps() const override { return bitrate_; }
+    bool isVbr() const override {
+        switch (decoder_->codec_id) {
+            case AV_CODEC_ID_VORBIS:
+            case AV_CODEC_ID_OPUS:
+            case AV_CODEC_ID_FLAC:
+                return true;
+            default:
+                return false;
+        }
+    }
+    std::string codecName() const override { return codecName_; }
+    std::string containerName() const override { return containerName_; }
+
+    int read(float* out, int frames) override {
+        if (frames < 0 || (!out && frames > 0)) return Fail(kErrorParam), -1;
+        std::unique_lock lock(fifoMutex_);
+        const std::int64_t available = std::int64_t(fifo_.size() / channels_) - fifoAt_;
+        if (buffering_) {
+            // Playback starts (and resumes after running dry) once enough is buffered.
+            if (available < prebufferFrames_ && !inputEnded_ && !full()) return 0;
+            buffering_ = false;
+        }
+        const int n = int(std::min<std::int64_t>(frames, available));
+        if (n <= 0) {
+            if (!inputEnded_) buffering_ = true;
+            return 0;
+        }
+        std::memcpy(out, fifo_.data() + std::size_t(fifoAt_) * channels_,
+                    std::size_t(n) * channels_ * sizeof(float));
+        fifoAt_ += n;
+        if (fifoAt_ * 2 >= std::int64_t(fifo_.size() / channels_)) {
+            fifo_.erase(fifo_.begin(), fifo_.begin() + std::ptrdiff_t(fifoAt_) * channels_);
+            fifoAt_ = 0;
+        }
+        position_ += n;
+        lock.unlock();
+        space_.notify_all();
+        return n;
+    }
+
+    bool waiting() const override {
+        std::lock_guard lock(fifoMutex_);
+        return !inputEnded_ || std::int64_t(fifo_.size() / channels_) > fifoAt_;
+    }
+
+    bool seek(std::int64_t frame) override {
+        if (!seekable_) return Fail(kErrorNotAvailable);
+        if (frame < 0 || frame > length_) return Fail(kErrorPosition);
+        seekRequests_.fetch_add(1);
+        std::lock_guard io(ioMutex_);
+        seekRequests_.fetch_sub(1);
+        armDeadline();
+        const std::int64_t ts =
+            startTs_ + av_rescale_q(frame, AVRational{1, rate_}, stream_->time_base);
+        int rc = av_seek_frame(format_, streamIndex_, ts, AVSEEK_FLAG_BACKWARD);
+        if (rc < 0) rc = av_seek_frame(format_, streamIndex_, ts, AVSEEK_FLAG_ANY);
+        if (rc < 0) return Fail(timedOut() ? kErrorTimeout : kErrorPosition);
+        avcodec_flush_buffers(decoder_);
+        swr_free(&swr_);
+        {
+            std::lock_guard lock(fifoMutex_);
+            fifo_.clear();
+            fifoAt_ = 0;
+            inputEnded_ = false;
+            buffering_ = true;
+        }
+        seekTarget_ = frame;
+        position_ = frame;
+        space_.notify_all();
+        return true;
+    }
+
+    bool tagBytes(TagKind kind, std::string* bytes) const override {
+        if (kind != TagKind::kMeta) return false;
+        std::lock_guard lock(tagMutex_);
+        if (meta_.empty()) return false;
+        *bytes = meta_;
+        return true;
+    }
+
+    bool tagList(TagKind kind, std::vector<std::string>* items) const override {
+        std::lock_guard lock(tagMutex_);
+        const auto& list = kind == TagKind::kHttp  ? httpHeaders_
+                           : kind == TagKind::kIcy ? icyHeaders_
+                                                   : empty_;
+        if (list.empty()) return false;
+        *items = list;
+        return true;
+    }
+
+    void setNotifier(std::function<void(SyncKind)> notify) override {
+        bool download = false;
+        {
+            std::lock_guard lock(notifyMutex_);
+            notify_ = std::move(notify);
+            download = std::exchange(pendingDownload_, false);
+        }
+        if (download) emit(SyncKind::kDownload);
+    }
+
+  private:
+    static int Interrupted(void* opaque) {
+        auto* self = static_cast<UrlSource*>(opaque);
+        if (self->quit_.load()) return 1;
+        return NowMs() > self->deadline_.load() ? 1 : 0;
+    }
+
+    void armDeadline() { deadline_.store(NowMs() + config_.timeoutMs); }
+    bool timedOut() const { return !quit_.load() && NowMs() > deadline_.load(); }
+
+    bool failNet(int averror) {
+        if (averror == AVERROR_EXIT && timedOut()) return Fail(kErrorTimeout);
+        return Fail(ErrorFromFfmpegNet(averror));
+    }
+
+    void emit(SyncKind kind) {
+        std::function<void(SyncKind)> notify;
+        {
+            std::lock_guard lock(notifyMutex_);
+            notify = notify_;
+            if (!notify && kind == SyncKind::kDownload) pendingDownload_ = true;
+        }
+        if (notify) notify(kind);
+    }
+
+    std::string ioOption(const char* name) const {
+        if (!format_ || !format_->pb) return {};
+        std::uint8_t* value = nullptr;
+        if (av_opt_get(format_->pb, name, AV_OPT_SEARCH_CHILDREN, &value) < 0 || !value) return {};
+        std::string text(reinterpret_cast<char*>(value));
+        av_free(value);
+        return text;
+    }
+
+    void readHeaders() {
+        std::vector<std::string> icy = SplitLines(ioOption("icy_metadata_headers"));
+        std::vector<std::string> http;
+        const std::string mime = ioOption("mime_type");
+        if (!mime.empty()) http.push_back("Content-Type: " + mime);
+        http.insert(http.end(), icy.begin(), icy.end());
+        if (bitrate_ <= 0) {
+            for (const auto& line : icy) {
+                if (StartsWithNoCase(line, "icy-br:"))
+                    bitrate_ = float(std::atoi(line.c_str() + 7));
+            }
+        }
+        std::lock_guard lock(tagMutex_);
+        icyHeaders_ = std::move(icy);
+        httpHeaders_ = std::move(http);
+    }
+
+    // True when the block changed.
+    bool pollMetadata() {
+        std::string packet = ioOption("icy_metadata_packet");
+        // A block is padded with NULs to a multiple of 16; what follows the first is padding.
+        packet.resize(std::strlen(packet.c_str()));
+        if (packet.empty()) return false;
+        std::lock_guard lock(tagMutex_);
+        if (packet == meta_) return false;
+        meta_ = std::move(packet);
+        return true;
+    }
+
+    std::int64_t fifoFrames() const {
+        std::lock_guard lock(fifoMutex_);
+        return std::int64_t(fifo_.size() / channels_) - fifoAt_;
+    }
+    bool full() const {
+        return std::int64_t(fifo_.size() / channels_) - fifoAt_ >= capacityFrames_;
+    }
+
+    // Reads and decodes one packet. False when the input is over (end, error or time-out).
+    bool step() {
+        int rc = av_read_frame(format_, packet_);
+        if (rc < 0) {
+            // Only a clean end of a file with a known size is a finished download.
+            downloadFinished_ = rc == AVERROR_EOF && length_ > 0;
+            avcodec_send_packet(decoder_, nullptr);
+            drainDecoder();
+            return false;
+        }
+        if (packet_->stream_index == streamIndex_) {
+            rc = avcodec_send_packet(decoder_, packet_);
+            if (rc < 0 && rc != AVERROR(EAGAIN)) {
+                ++decodeErrors_;
+            }
+            drainDecoder();
+        }
+        av_packet_unref(packet_);
+        if (decodeErrors_ > kMaxDecodeErrorsInRow) return false;
+        return true;
+    }
+
+    void drainDecoder() {
+        while (true) {
+            const int rc = avcodec_receive_frame(decoder_, frame_);
+            if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return;
+            if (rc < 0) {
+                ++decodeErrors_;
+                return;
+            }
+            decodeErrors_ = 0;
+            convertFrame();
+            av_frame_unref(frame_);
+        }
+    }
+
+    void convertFrame() {
+        if (frame_->nb_samples <= 0) return;
+        if (frame_->sample_rate != swrInRate_ || frame_->ch_layout.nb_channels != swrInChannels_ ||
+            frame_->format != swrInFormat_) {
+            // First frame, or a format change mid-stream: convert to the opening format.
+            swr_free(&swr_);
+        }
+        if (!swr_) {
+            AVChannelLayout outLayout;
+            av_channel_layout_default(&outLayout, channels_);
+            const int rc = swr_alloc_set_opts2(
+                &swr_, &outLayout, AV_SAMPLE_FMT_FLT, rate_, &frame_->ch_layout,
+                static_cast<AVSampleFormat>(frame_->format), frame_->sample_rate, 0, nullptr);
+            av_channel_layout_uninit(&outLayout);
+            if (rc < 0 || swr_init(swr_) < 0) {
+                swr_free(&swr_);
+                return;
+            }
+            swrInRate_ = frame_->sample_rate;
+            swrInChannels_ = frame_->ch_layout.nb_channels;
+            swrInFormat_ = frame_->format;
+        }
+        const int maxOut = swr_get_out_samples(swr_, frame_->nb_samples);
+        if (maxOut <= 0) return;
+        converted_.resize(std::size_t(maxOut) * channels_);
+        uint8_t* planes[1] = {reinterpret_cast<uint8_t*>(converted_.data())};
+        const int got =
+            swr_convert(swr_, planes, maxOut, const_cast<const uint8_t**>(frame_->extended_data),
+                        frame_->nb_samples);
+        if (got <= 0) return;
+        int skip = 0;
+        if (seekTarget_ >= 0) {
+            std::int64_t ts = frame_->best_effort_timestamp;
+            if (ts == AV_NOPTS_VALUE) ts = frame_->pts;
+            if (ts != AV_NOPTS_VALUE) {
+                const std::int64_t at =
+                    av_rescale_q(ts - startTs_, stream_->time_base, AVRational{1, rate_});
+                if (at + got <= seekTarget_) return;  // still before the target
+                if (at < seekTarget_) skip = int(seekTarget_ - at);
+            }
+            seekTarget_ = -1;
+        }
+        std::lock_guard lock(fifoMutex_);
+        fifo_.insert(fifo_.end(), converted_.begin() + std::ptrdiff_t(skip) * channels_,
+                     converted_.begin() + std::ptrdiff_t(got) * channels_);
+    }
+
+    void readLoop() {
+        while (!quit_.load()) {
+            {
+                std::unique_lock lock(fifoMutex_);
+                space_.wait(lock, [&] {
+                    return quit_.load() || (!full() && !inputEnded_) || seekRequests_.load() > 0;
+                });
+                if (quit_.load()) return;
+                if (inputEnded_ || seekRequests_.load() > 0) {
+                    lock.unlock();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    continue;
+                }
+            }
+            bool more = true;
+            bool changed = false;
+            {
+                std::lock_guard io(ioMutex_);
+                armDeadline();
+                more = step();
+                changed = pollMetadata();
+            }
+            if (changed) emit(SyncKind::kMeta);
+            if (!more) {
+                {
+                    std::lock_guard lock(fifoMutex_);
+                    inputEnded_ = true;
+                }
+                if (downloadFinished_ && !quit_.load()) emit(SyncKind::kDownload);
+            }
+        }
+    }
+
+    NetConfig config_;
+    bool block_ = false;
+    AVFormatContext* format_ = nullptr;
+    AVCodecContext* decoder_ = nullptr;
+    AVStream* stream_ = nullptr;
+    SwrContext* swr_ = nullptr;
+    int swrInRate_ = 0, swrInChannels_ = 0, swrInFormat_ = -1;
+    AVPacket* packet_ = nullptr;
+    AVFrame* frame_ = nullptr;
+    int streamIndex_ = -1;
+    int rate_ = 0;
+    int channels_ = 0;
+    std::int64_t startTs_ = 0;
+    std::int64_t length_ = -1;
+    bool seekable_ = false;
+    float bitrate_ = 0;
+    std::string codecName_, containerName_;
+    int decodeErrors_ = 0;
+    bool downloadFinished_ = false;
+    std::int64_t seekTarget_ = -1;
+    std::vector<float> converted_;
+
+    std::atomic<bool> quit_{false};
+    std::atomic<std::int64_t> deadline_{0};
+    std::atomic<int> seekRequests_{0};
+    std::mutex ioMutex_;  // the FFmpeg contexts: reader thread vs seek
+
+    mutable std::mutex fifoMutex_;  // the decoded audio and the flags next to it
+    std::condition_variable space_;
+    std::vector<float> fifo_;
+    std::int64_t fifoAt_ = 0;
+    std::int64_t capacityFrames_ = 0;
+    std::int64_t prebufferFrames_ = 0;
+    bool buffering_ = true;
+    bool inputEnded_ = false;
+    std::int64_t position_ = 0;
+
+    mutable std::mutex tagMutex_;
+    std::string meta_;
+    std::vector<std::string> httpHeaders_, icyHeaders_;
+    const std::vector<std::string> empty_;
+
+    std::mutex notifyMutex_;
+    std::function<void(SyncKind)> notify_;
+    bool pendingDownload_ = false;
+
+    std::thread reader_;
+};
+
+}  // namespace
+
+int ErrorFromFfmpegNet(int averror) {
+    if (averror == AVERROR(ENOMEM)) return kErrorMem;
+    if (averror == AVERROR(ETIMEDOUT)) return kErrorTimeout;
+    if (averror == AVERROR(ENETUNREACH) || averror == AVERROR(ENETDOWN)) return kErrorNoNet;
+    if (averror == AVERROR_DECODER_NOT_FOUND) return kErrorCodec;
+    if (averror == AVERROR_INVALIDDATA || averror == AVERROR_EOF ||
+        averror == AVERROR_DEMUXER_NOT_FOUND || averror == AVERROR_STREAM_NOT_FOUND) {
+        return kErrorFileForm;
+    }
+    // Refused, unknown host, HTTP errors (404, 5xx), a reset connection.
+    return kErrorFileOpen;
+}
+
+std::unique_ptr<Source> OpenUrlSource(const std::string& url, std::uint32_t flags,
+                                      const NetConfig& config) {
+    av_log_set_level(AV_LOG_QUIET);
+    auto source = std::make_unique<UrlSource>();
+    if (!source->open(url, flags, config)) return nullptr;
+    return source;
+}
+
+}  // namespace corvellum::engine
