@@ -1,0 +1,54 @@
+// Everything the player commands work on. The window builds one context, fills the ports and
+// hooks, and calls the commands with it from the UI thread.
+#pragma once
+
+#include <functional>
+
+#include "common/announcer.h"
+#include "common/dispatcher.h"
+#include "common/ui_port.h"
+#include "playback/effect_chain_port.h"
+#include "playback/player_state.h"
+#include "playback/video_port.h"
+#include "playlist/playlist.h"
+#include "settings/settings.h"
+#include "storage/database.h"
+
+namespace corvellum {
+
+// Calls out of the player into the window and the playlist model. Every hook is optional; an
+// empty one does nothing.
+struct PlayerHooks {
+    // Window title and status bar after a change of what plays.
+    std::function<void()> refreshTitle;
+    std::function<void()> refreshStatusBar;
+    // The playlist model: play entry index (paused at once unless start), next entry, and a
+    // move by several tracks. Without them the player opens entries itself, without the
+    // skip-on-failure rule.
+    std::function<void(int index, bool start)> playEntry;
+    std::function<void(bool start)> nextEntry;
+    std::function<void(int count)> moveByTracks;
+    // Writes the settings file now.
+    std::function<void()> saveSettings;
+    // Shows or hides the video host and fits the main window to audio (500 x 150) or video.
+    std::function<void(bool video)> showVideoLayout;
+};
+
+struct PlayerContext {
+    PlayerState state;
+    Playlist playlist;
+    Settings settings;
+    Database* database = nullptr;
+    Announcer* announcer = nullptr;
+    UiPort* ui = nullptr;
+    // Engine callbacks post to the UI thread through it; without one they are dropped.
+    Dispatcher* dispatcher = nullptr;
+    // Null until the audio layer provides it: volume and mute then go to the stream's volume
+    // attribute.
+    EffectChainPort* effects = nullptr;
+    // Null while no video engine exists: video files are refused with a message.
+    VideoPort* video = nullptr;
+    PlayerHooks hooks;
+};
+
+}  // namespace corvellum

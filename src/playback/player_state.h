@@ -1,0 +1,45 @@
+// The one record of what is open and how it plays. Owned by the UI thread; engine threads never
+// read it (their callbacks post to the UI thread instead).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/engine.h"
+#include "playback/chapter.h"
+
+namespace corvellum {
+
+enum MediaKind : int {
+    kMediaNone = 0,   // nothing opened yet
+    kMediaAudio = 1,  // a stream of the audio engine
+    kMediaVideo = 2,  // a file or URL in the video engine
+};
+
+struct PlayerState {
+    int mediaKind = kMediaNone;
+    bool videoActive = false;  // a video is loaded in the video engine
+    bool fullscreen = false;
+    bool muted = false;
+    // The decoding source; 0 once the SoundTouch stream has taken it over.
+    engine::Handle sourceStream = 0;
+    // The stream that plays, made by the tempo processor.
+    engine::Handle playStream = 0;
+    // The source read for tags, bitrate and chapters; stays set after the hand-over.
+    engine::Handle tagStream = 0;
+    std::uint32_t endSync = 0;       // end of playStream
+    std::uint32_t metaSync = 0;      // new in-stream metadata of a URL source
+    std::uint32_t downloadSync = 0;  // a URL source finished downloading
+    bool isLive = false;             // the open URL reports no length
+    bool opening = false;            // an opener or a hand-off runs
+    bool playBusy = false;           // guards playing a playlist entry against re-entry
+    int bitrate = 0;                 // kbit/s read at open
+    float sourceRate = 44100.0f;     // Hz
+    int deviceIndex = -1;            // output device in use; -1 the default device
+    engine::Handle soundFont = 0;    // the MIDI font loaded at start, 0 when none
+    std::vector<Chapter> chapters;
+    // Set together with a supplied chapter list: the next chapter load keeps it, once.
+    bool keepChapters = false;
+};
+
+}  // namespace corvellum
