@@ -1,0 +1,84 @@
+// The convolution reverb: places the stream in the room captured by an impulse-response file.
+// Stereo streams only; the wet signal lags the dry one by one partition (1024 frames).
+//
+// Loading builds the new response and every run-time buffer aside, then hands it to the audio
+// thread, which takes it between two blocks; the running procedure is never disturbed and never
+// waits.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "audio/convolution_partitions.h"
+#include "audio/dsp_fft.h"
+
+namespace corvellum {
+
+// Impulse responses are limited to this much float data (frames × channels × 4).
+constexpr std::int64_t kMaxImpulseResponseBytes = 104857600;
+
+class ConvolutionReverb {
+  public:
+    static constexpr int kPartitionSize = 1024;
+    static constexpr int kFftSize = 2 * kPartitionSize;
+
+    ConvolutionReverb();
+    ~ConvolutionReverb();
+    ConvolutionReverb(const ConvolutionReverb&) = delete;
+    ConvolutionReverb& operator=(const ConvolutionReverb&) = delete;
+
+    // Reads and transforms an impulse response (any format libsndfile reads). On failure the
+    // previous response stays. Mono responses serve both sides; of more channels the first two
+    // are the left and right. Not to be called from two threads at once.
+    bool loadImpulseResponse(const std::string& path);
+    // Clears the run-time state before the next block (a new stream).
+    void prepareConvolver(int sampleRate);
+
+    void setMix(float percent) { mix_.store(percent, std::memory_order_relaxed); }
+    void setGainDb(float db) { gainDb_.store(db, std::memory_order_relaxed); }
+
+    bool irLoaded() const;
+    std::string irPath() const;
+    int irSampleRate() const;
+    int irChannels() const;
+    int irFrames() const;
+    int partitionCount() const;
+
+    void process(float* interleaved, int frames, int channels, int sampleRate);
+
+  private:
+    struct Kernel;
+
+    std::unique_ptr<RealFft> fft_;
+    std::atomic<float> mix_{50.0f};
+    std::atomic<float> gainDb_{0.0f};
+
+    // Kernels change hands without a lock: the loader publishes the newest in `published_`; the
+    // audio thread copies it to `active_` at the start of a block (`epoch_` is odd while a block
+    // runs). The loader frees a kernel once it is neither published nor active and no block that
+    // began before its replacement is still running.
+    std::atomic<Kernel*> published_{nullptr};
+    std::atomic<Kernel*> active_{nullptr};
+    std::atomic<std::uint64_t> epoch_{0};
+    std::atomic<bool> resetRequested_{false};
+    std::vector<std::unique_ptr<Kernel>> kernels_;  // loader side
+    mutable std::mutex infoMutex_;  // the description below; never taken by the audio thread
+    std::string path_;
+    int sampleRate_ = 44100, channels_ = 2, frames_ = 0, partitions_ = 0;
+    bool loaded_ = false;
+
+    // Audio-thread state.
+    int streamRate_ = 0;
+    int streamChannels_ = 0;
+
+    void releaseUnusedKernels();
+};
+
+// The convolver of the running program, created on first use.
+ConvolutionReverb& Convolver();
+
+}  // namespace corvellum

@@ -1,0 +1,20 @@
+// The few engine calls the tempo processors make, in one place.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "audio/tempo_source.h"
+
+namespace corvellum {
+
+// A source over an engine decoding stream; invalid when its information cannot be read.
+TempoSource EngineTempoSource(std::uint32_t source);
+// A playing stream whose samples come from render (which may OR kTempoRenderEnd into its
+// result); 0 on failure.
+std::uint32_t CreateTempoOutputStream(int sampleRate, int channels,
+                                      std::function<int(float* out, int frames)> render);
+void FreeTempoOutputStream(std::uint32_t stream);
+void FreeEngineSource(std::uint32_t source);
+
+}  // namespace corvellum
