@@ -11,7 +11,9 @@ namespace {
 constexpr int kReadFrames = 1024;
 }  // namespace
 
-SignalsmithProcessor::~SignalsmithProcessor() { release(); }
+SignalsmithProcessor::~SignalsmithProcessor() {
+    release();
+}
 
 SignalsmithConfig SignalsmithProcessor::ConfigFor(int preset, float sampleRate) {
     const int r = static_cast<int>(sampleRate);

@@ -21,7 +21,7 @@ struct SignalsmithConfig {
 };
 
 class SignalsmithProcessor : public TempoProcessor {
-public:
+  public:
     SignalsmithProcessor() = default;
     ~SignalsmithProcessor() override;
 
@@ -54,7 +54,7 @@ public:
 
     const SignalsmithStretch& stretcher() const { return stretcher_; }
 
-private:
+  private:
     bool refill();
     void clearState();
 

@@ -120,12 +120,12 @@ void SignalsmithStretch::collect() {
     }
 }
 
-void SignalsmithStretch::process(const float* const* inputs, int inputFrames,
-                                 float* const* outputs, int outputFrames) {
+void SignalsmithStretch::process(const float* const* inputs, int inputFrames, float* const* outputs,
+                                 int outputFrames) {
     if (outputFrames < 0) outputFrames = 0;
     if (stretcher_ && inputFrames > 0) {
-        const double stretch = outputFrames > 0 ? static_cast<double>(outputFrames) / inputFrames
-                                                : 1.0 / 64.0;
+        const double stretch =
+            outputFrames > 0 ? static_cast<double>(outputFrames) / inputFrames : 1.0 / 64.0;
         // Rubber Band's counts can drift from the ratios asked when they change: nudge the
         // ratio only when the queue (in input frames) nears empty or grows past its room, so
         // that lengths stay exact in between.
@@ -153,7 +153,8 @@ void SignalsmithStretch::process(const float* const* inputs, int inputFrames,
         if (n < outputFrames) ++underruns_;
     }
     // Silence where nothing was produced (also when the stretcher could not be built).
-    for (int c = 0; c < channels; ++c) std::fill(outputs[c] + frame, outputs[c] + outputFrames, 0.0f);
+    for (int c = 0; c < channels; ++c)
+        std::fill(outputs[c] + frame, outputs[c] + outputFrames, 0.0f);
 }
 
 }  // namespace corvellum

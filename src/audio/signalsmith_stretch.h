@@ -16,7 +16,7 @@ class RubberBandStretcher;
 namespace corvellum {
 
 class SignalsmithStretch {
-public:
+  public:
     SignalsmithStretch();
     ~SignalsmithStretch();
     SignalsmithStretch(const SignalsmithStretch&) = delete;
@@ -46,7 +46,7 @@ public:
     float tonalityLimit() const { return tonalityLimit_; }
     long underruns() const { return underruns_; }
 
-private:
+  private:
     void feed(const float* const* inputs, int frames);
     void collect();
 

@@ -18,15 +18,23 @@ constexpr int kMaxChannels = 16;
 constexpr double kFadeSeconds = 0.008;
 
 // The ranges the tempo stream accepts; values beyond them are applied at the bound.
-float ClampTempo(float percent) { return std::clamp(AppliedValue(percent, 0.0f), -95.0f, 5000.0f); }
-float ClampPitch(float semitones) { return std::clamp(AppliedValue(semitones, 0.0f), -60.0f, 60.0f); }
-float ClampRate(float factor) { return std::clamp(AppliedValue(factor, 1.0f), 0.05f, 50.0f); }
+float ClampTempo(float percent) {
+    return std::clamp(AppliedValue(percent, 0.0f), -95.0f, 5000.0f);
+}
+float ClampPitch(float semitones) {
+    return std::clamp(AppliedValue(semitones, 0.0f), -60.0f, 60.0f);
+}
+float ClampRate(float factor) {
+    return std::clamp(AppliedValue(factor, 1.0f), 0.05f, 50.0f);
+}
 
 }  // namespace
 
 SoundTouchProcessor::SoundTouchProcessor() = default;
 
-SoundTouchProcessor::~SoundTouchProcessor() { release(); }
+SoundTouchProcessor::~SoundTouchProcessor() {
+    release();
+}
 
 bool SoundTouchProcessor::attach(TempoSource source, float sampleRate,
                                  const SoundTouchOptions& options) {
@@ -177,8 +185,8 @@ double SoundTouchProcessor::positionSeconds() const {
 void SoundTouchProcessor::seek(double seconds) {
     std::lock_guard lock(lock_);
     if (!touch_ || !source_.seek || !std::isfinite(seconds)) return;
-    const auto frame = static_cast<std::int64_t>(std::llround(std::max(0.0, seconds) *
-                                                              source_.sampleRate));
+    const auto frame =
+        static_cast<std::int64_t>(std::llround(std::max(0.0, seconds) * source_.sampleRate));
     // A position the source refuses (past the end) leaves playback where it was.
     if (!source_.seek(frame)) return;
     touch_->clear();
@@ -225,8 +233,8 @@ int SoundTouchProcessor::render(float* out, int frames) {
     int written = 0;
     while (written < frames) {
         float* dest = out + static_cast<size_t>(written) * channels;
-        const int got = static_cast<int>(
-            touch_->receiveSamples(dest, static_cast<unsigned>(frames - written)));
+        const int got =
+            static_cast<int>(touch_->receiveSamples(dest, static_cast<unsigned>(frames - written)));
         if (got > 0) {
             if (fadeSeam_ >= 0) {
                 for (int i = 0; i < got; ++i) {

@@ -19,7 +19,7 @@ class SoundTouch;
 namespace corvellum {
 
 class SoundTouchProcessor : public TempoProcessor {
-public:
+  public:
     SoundTouchProcessor();
     ~SoundTouchProcessor() override;
 
@@ -44,7 +44,7 @@ public:
     // The output stream's procedure: interleaved frames written, with kTempoRenderEnd at the end.
     int render(float* out, int frames);
 
-private:
+  private:
     void applyValues();  // lock held
     void feed();         // lock held: one source read into SoundTouch, or the final flush
     void detach();       // lock held

@@ -88,8 +88,8 @@ float SpeedyAnalyzer::analyse(const float* mono) {
     int counted = 0;
     for (int b = firstBin_; b <= lastBin_; ++b) {
         const auto& c = fft_->spectrum[b];
-        const float db = std::max(10.0f * std::log10(c.r * c.r + c.i * c.i + 1e-12f),
-                                  loudest - 50.0f);
+        const float db =
+            std::max(10.0f * std::log10(c.r * c.r + c.i * c.i + 1e-12f), loudest - 50.0f);
         float& previous = levels_[b - firstBin_];
         if (havePrevious_ && std::max(db, previous) > loudest - 40.0f) {
             change += std::fabs(db - previous);

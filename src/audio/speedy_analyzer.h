@@ -9,7 +9,7 @@
 namespace corvellum {
 
 class SpeedyAnalyzer {
-public:
+  public:
     SpeedyAnalyzer();
     ~SpeedyAnalyzer();
     SpeedyAnalyzer(const SpeedyAnalyzer&) = delete;
@@ -25,7 +25,7 @@ public:
     static constexpr float kMinMultiplier = 0.75f;
     static constexpr float kMaxMultiplier = 2.5f;
 
-private:
+  private:
     struct Fft;
     std::unique_ptr<Fft> fft_;
     int hop_ = 0;

@@ -12,7 +12,9 @@ constexpr int kReadFrames = 2048;
 constexpr int kDrainFrames = 4096;
 }  // namespace
 
-SpeedyProcessor::~SpeedyProcessor() { release(); }
+SpeedyProcessor::~SpeedyProcessor() {
+    release();
+}
 
 float SpeedyProcessor::SpeedFor(float tempo, float rate) {
     const float speed = (AppliedValue(tempo, 0.0f) + 100.0f) / 100.0f * AppliedValue(rate, 1.0f);

@@ -16,7 +16,7 @@
 namespace corvellum {
 
 class SpeedyProcessor : public TempoProcessor {
-public:
+  public:
     SpeedyProcessor() = default;
     ~SpeedyProcessor() override;
 
@@ -46,7 +46,7 @@ public:
     float streamSpeed() const;
     float streamPitch() const;
 
-private:
+  private:
     bool buildStream();  // lock held
     void applySpeedyValues();
     bool refill();

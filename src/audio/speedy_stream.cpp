@@ -1,12 +1,12 @@
 #include "audio/speedy_stream.h"
 
-#include "audio/tempo_processor.h"
-
 #include <samplerate.h>
 #include <sonic.h>
 
 #include <algorithm>
 #include <cmath>
+
+#include "audio/tempo_processor.h"
 
 namespace corvellum {
 namespace {
@@ -56,7 +56,8 @@ bool SpeedyStream::enableNonlinear(float factor) {
 }
 
 void SpeedyStream::setSonicSpeed(float speed) {
-    sonicSetSpeed(sonic_, std::clamp(speed / pitch_, kMinFactor / kMaxFactor, kMaxFactor * kMaxFactor));
+    sonicSetSpeed(sonic_,
+                  std::clamp(speed / pitch_, kMinFactor / kMaxFactor, kMaxFactor * kMaxFactor));
 }
 
 void SpeedyStream::setSpeed(float speed) {
@@ -168,8 +169,9 @@ int SpeedyStream::readShifted(float* interleaved, int maxFrames) {
         shiftIn_.clear();
         return 0;
     }
-    shiftIn_.erase(shiftIn_.begin(),
-                   shiftIn_.begin() + static_cast<std::ptrdiff_t>(data.input_frames_used) * channels_);
+    shiftIn_.erase(
+        shiftIn_.begin(),
+        shiftIn_.begin() + static_cast<std::ptrdiff_t>(data.input_frames_used) * channels_);
     return static_cast<int>(data.output_frames_gen);
 }
 

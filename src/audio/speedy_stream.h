@@ -14,7 +14,7 @@ struct SRC_STATE_tag;
 namespace corvellum {
 
 class SpeedyStream {
-public:
+  public:
     // Null when Sonic cannot build a stream for this format.
     static std::unique_ptr<SpeedyStream> Create(int sampleRate, int channels);
     ~SpeedyStream();
@@ -37,7 +37,7 @@ public:
     // End of input: what is still inside comes out at the next reads.
     void flush();
 
-private:
+  private:
     SpeedyStream() = default;
     void writeHop(const float* interleaved, int frames, float multiplier);
     float nonlinearSpeed(float multiplier) const;

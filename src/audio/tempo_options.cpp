@@ -1,6 +1,6 @@
-#include <mutex>
-
 #include "audio/tempo_options.h"
+
+#include <mutex>
 
 namespace corvellum {
 namespace {

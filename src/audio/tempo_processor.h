@@ -19,7 +19,7 @@ inline float AppliedValue(float value, float neutral) {
 }
 
 class TempoProcessor {
-public:
+  public:
     virtual ~TempoProcessor() = default;
 
     // Builds the output stream over the source with the current tempo, pitch and rate.

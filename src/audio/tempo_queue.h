@@ -8,7 +8,7 @@
 namespace corvellum {
 
 class SampleQueue {
-public:
+  public:
     size_t size() const { return data_.size() - head_; }
     bool empty() const { return size() == 0; }
     void clear() {
@@ -32,7 +32,7 @@ public:
         return n;
     }
 
-private:
+  private:
     std::vector<float> data_;
     size_t head_ = 0;
 };

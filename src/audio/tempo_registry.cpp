@@ -15,7 +15,9 @@ void SelectTempoKind(int kind) {
     gSelectedKind = (kind >= kTempoSoundTouch && kind <= kTempoSignalsmith) ? kind : 0;
 }
 
-int SelectedTempoKind() { return gSelectedKind; }
+int SelectedTempoKind() {
+    return gSelectedKind;
+}
 
 std::unique_ptr<TempoProcessor> MakeTempoProcessor(int kind) {
     // Allocation failure must not escape to the caller, which only tests for null.
@@ -36,7 +38,8 @@ std::unique_ptr<TempoProcessor> MakeTempoProcessor(int kind) {
 }
 
 TempoProcessor* CurrentTempoProcessor() {
-    if (!gCurrent) gCurrent = gFactory ? gFactory(gSelectedKind) : MakeTempoProcessor(gSelectedKind);
+    if (!gCurrent)
+        gCurrent = gFactory ? gFactory(gSelectedKind) : MakeTempoProcessor(gSelectedKind);
     return gCurrent.get();
 }
 
@@ -46,7 +49,9 @@ void DiscardTempoProcessor() {
     gCurrent.reset();
 }
 
-void SetTempoProcessorFactory(TempoProcessorFactory factory) { gFactory = std::move(factory); }
+void SetTempoProcessorFactory(TempoProcessorFactory factory) {
+    gFactory = std::move(factory);
+}
 
 TempoStream OpenTempoStream(std::uint32_t source, float sampleRate, int kind, float tempo,
                             float pitch) {
