@@ -1,0 +1,56 @@
+// The playlist model on top of the player: play entry with its skip-on-failure rule, Next with
+// shuffle and repeat, and moves by several tracks. InstallPlaylistHooks routes the player's own
+// calls (end of stream, Previous, track seeks) here.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "playback/player_context.h"
+#include "playlist/random_source.h"
+
+namespace corvellum {
+
+// Failing entries play entry tries in a row before it gives up.
+inline constexpr int kMaxEntryTries = 10;
+
+// Calls out to the window; each is optional.
+struct PlaylistPlayerHooks {
+    // An entry started (the Playlist Manager's selection follows it).
+    std::function<void(int index)> entryStarted;
+    // The recent files changed (the menu is rebuilt).
+    std::function<void()> recentFilesChanged;
+    // Shuffle was toggled (the menu's check mark).
+    std::function<void(bool on)> shuffleChanged;
+};
+
+// What the model keeps besides the player context. Lives as long as the window; the context
+// must outlive it.
+struct PlaylistPlayer {
+    explicit PlaylistPlayer(PlayerContext& context, RandomSource source = ClockSeededRandom())
+        : ctx(context), random(std::move(source)) {}
+
+    PlayerContext& ctx;
+    RandomSource random;
+    // Most recent first; every entry that opens moves to the front.
+    std::vector<std::string> recentFiles;
+    PlaylistPlayerHooks hooks;
+};
+
+// Opens entry `index` (paused at once unless start). A failing entry moves on to the next one,
+// at most kMaxEntryTries entries, silently when the list holds two entries or more. Ignored
+// while another entry is being played or for an index outside the list.
+void PlaylistPlayEntry(PlaylistPlayer& player, int index, bool start);
+
+// The Next key and the end of an entry: repeat track, shuffle, then the following entry;
+// past the last one repeat all goes back to the first, otherwise playback stops.
+void PlaylistNextEntry(PlaylistPlayer& player, bool start);
+
+// Plays currentIndex + count, clamped to the list, unless that is the current entry.
+void PlaylistMoveByTracks(PlaylistPlayer& player, int count);
+
+// Points the context's playEntry, nextEntry and moveByTracks hooks at this model.
+void InstallPlaylistHooks(PlaylistPlayer& player);
+
+}  // namespace corvellum
