@@ -1,0 +1,32 @@
+// What start-up prepares before the main window exists and hands to it: speech, the
+// dispatcher, the single-instance server, the settings and the command line's playlist.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/speech_kit.h"
+#include "platform/instance_server.h"
+#include "settings/hotkey_store.h"
+#include "settings/settings.h"
+#include "shell/announcement_queue.h"
+#include "ui/wx_dispatcher.h"
+
+namespace corvellum {
+
+struct AppServices {
+    WxDispatcher dispatcher;
+    std::unique_ptr<SpeechKit> speechServer;  // speech-dispatcher
+    std::unique_ptr<SpeechKit> speechLog;     // wraps speechServer when a speech log is asked
+    std::unique_ptr<AnnouncementQueue> announcer;
+    std::unique_ptr<InstanceServer> instanceServer;  // null when not the single instance
+    Settings settings;
+    StoredHotkeys hotkeys;
+    std::vector<std::string> startEntries;  // the command line's playlist
+    int exitCode = 0;
+
+    SpeechKit& speech() { return speechLog ? *speechLog : *speechServer; }
+};
+
+}  // namespace corvellum

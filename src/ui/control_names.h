@@ -1,0 +1,22 @@
+// Accessible names for dialog controls. wxGTK leaves a labelled text entry without a name and
+// points a list's label at a wrapper instead of the table that takes focus, so a screen reader
+// would read "edit" or "table" alone. Every dialog calls NameControls once its controls exist.
+#pragma once
+
+#include <wx/string.h>
+#include <wx/window.h>
+
+namespace corvellum {
+
+// The label without its mnemonic marker ("Enter &time" -> "Enter time"; "&&" stays "&").
+wxString LabelWithoutMnemonic(const wxString& label);
+
+// Names every focusable child of root (recursively): a static text names the next focusable
+// control after it and is linked to it both ways; buttons, check boxes and the like get their
+// own label. Controls named already (SetAccessibleName) keep their name.
+void NameControls(wxWindow* root);
+
+// An explicit name, for a control without a visible label; optionally linked to a label.
+void SetAccessibleName(wxWindow* control, const wxString& name, wxWindow* label = nullptr);
+
+}  // namespace corvellum

@@ -1,0 +1,104 @@
+// The program's entry point: the start-up sequence up to the main window, and the wx app that
+// runs the one UI-thread loop. The single-instance hand-off happens before wx starts, so a
+// process that hands its files over never opens a display connection.
+#include <wx/app.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+
+#include <memory>
+
+#include "common/log.h"
+#include "i18n/translate.h"
+#include "platform/runtime_folder.h"
+#include "platform/single_instance.h"
+#include "platform/speech_dispatcher_kit.h"
+#include "platform/speech_log.h"
+#include "playlist/file_associations.h"
+#include "settings/hotkey_store.h"
+#include "settings/ini_file.h"
+#include "settings/settings_file.h"
+#include "shell/command_line.h"
+#include "ui/app_services.h"
+#include "ui/logic/startup_playlist.h"
+#include "ui/main_window.h"
+#include "ui/translate_ui.h"
+
+namespace corvellum {
+
+namespace {
+
+AppServices* g_services = nullptr;
+
+class CorvellumApp final : public wxApp {
+  public:
+    // The command line is ours (paths and --speech-log), so wx's own parser is not run.
+    bool OnInit() override {
+        // wx diagnostics go to the log's neighbour, stderr, never into a box the user must close.
+        delete wxLog::SetActiveTarget(new wxLogStderr);
+        SetAppName("Corvellum");
+        AppServices& services = *g_services;
+        auto* window = new MainWindow(services);
+        if (!window->created()) {
+            window->Destroy();
+            wxMessageBox(wxString::FromUTF8(Translate("Failed to create window.")), "Corvellum",
+                         wxOK | wxICON_ERROR);
+            services.exitCode = 1;
+            return false;
+        }
+        TranslateMenu(window->GetMenuBar());
+        window->Show();
+        window->focusKeyTarget();
+        window->restoreRememberedPlaylist();
+        return true;
+    }
+};
+
+}  // namespace
+
+int RunPlayer(int argc, char** argv) {
+    LogStart();
+    const CommandLine commandLine = ParseCommandLine(argc, argv);
+    // Read before the settings proper: whether a second player may start beside the first.
+    const bool allowMultiple =
+        ReadIniInt(SettingsPath(), "Playback", "AllowMultipleInstances", 0) != 0;
+
+    AppServices services;
+    const std::filesystem::path runtime = RuntimeFolder();
+    if (!runtime.empty()) {
+        InstanceStart start = SettleSingleInstance(commandLine.paths, allowMultiple, runtime);
+        if (start.role == InstanceRole::HandedOff) {
+            LogWrite("INIT", "Command line handed to the running player");
+            LogStop();
+            return 0;
+        }
+        services.instanceServer = std::move(start.server);
+    }
+
+    BuildStringTable();
+    services.settings = LoadSettings();
+    if (services.settings.playback.registerFileTypes) RegisterAllFileTypes();
+    services.hotkeys = LoadHotkeys(SettingsPath());
+    services.startEntries = EntriesForPaths(commandLine.paths);
+
+    services.speechServer = std::make_unique<SpeechDispatcherKit>();
+    const std::string speechLog = SpeechLogPath(commandLine);
+    if (!speechLog.empty()) {
+        services.speechLog = std::make_unique<LoggingSpeechKit>(*services.speechServer, speechLog);
+    }
+    services.announcer =
+        std::make_unique<AnnouncementQueue>(services.speech(), services.dispatcher);
+
+    g_services = &services;
+    wxApp::SetInstance(new CorvellumApp);
+    wxEntry(argc, argv);
+    g_services = nullptr;
+    services.dispatcher.close();
+    LogStop();
+    return services.exitCode;
+}
+
+}  // namespace corvellum
+
+int main(int argc, char** argv) {
+    return corvellum::RunPlayer(argc, argv);
+}

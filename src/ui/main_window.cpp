@@ -1,0 +1,316 @@
+#include "ui/main_window.h"
+
+#include <gtk/gtk.h>
+#include <wx/app.h>
+#include <wx/msgdlg.h>
+#include <wx/panel.h>
+
+#include <cstdlib>
+
+#include "common/log.h"
+#include "engine/engine.h"
+#include "i18n/translate.h"
+#include "playback/audio_output.h"
+#include "playback/media_openers.h"
+#include "playback/player_position.h"
+#include "playback/playlist_play_commands.h"
+#include "playback/playlist_play_state.h"
+#include "playback/tag_channel.h"
+#include "playlist/folder_scan.h"
+#include "settings/settings_file.h"
+#include "shell/command_ids.h"
+#include "ui/control_names.h"
+#include "ui/key_hook.h"
+#include "ui/logic/startup_playlist.h"
+#include "ui/logic/status_text.h"
+#include "ui/logic/window_title.h"
+#include "ui/translate_ui.h"
+
+namespace corvellum {
+
+namespace {
+
+constexpr int kStatusIntervalMs = 250;
+constexpr int kSchedulerIntervalMs = 60000;
+
+// Keys the window lets GTK have when the keyboard map does not use them: menu access.
+bool LeftToGtk(const wxKeyEvent& event) {
+    const int code = event.GetKeyCode();
+    return event.AltDown() || code == WXK_F10 || code == WXK_MENU || code == WXK_WINDOWS_MENU ||
+           (event.ShiftDown() && code == WXK_F10);
+}
+
+}  // namespace
+
+MainWindow::MainWindow(AppServices& services)
+    : wxFrame(nullptr, wxID_ANY, "Corvellum", wxDefaultPosition, wxSize(500, 150),
+              wxDEFAULT_FRAME_STYLE, "CorvellumWindow"),
+      app_(services),
+      uiPort_(this),
+      statusTimer_(this),
+      schedulerTimer_(this) {
+    created_ = create();
+}
+
+MainWindow::~MainWindow() = default;
+
+bool MainWindow::create() {
+    // Status bar: parts ending at 200, 300 and the window edge.
+    statusBar_ = CreateStatusBar(3);
+    const int widths[3] = {200, 100, -1};
+    statusBar_->SetStatusWidths(3, widths);
+
+    // GTK hands keys to the focused widget only; this panel holds the focus so every key reaches
+    // the key hook. The video host lives inside it.
+    keyTarget_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS);
+    SetAccessibleName(keyTarget_, "Corvellum");
+    videoHost_ = new wxWindow(keyTarget_, wxID_ANY, wxPoint(0, 0), wxSize(100, 100));
+    videoHost_->SetBackgroundColour(*wxBLACK);
+    videoHost_->Hide();
+
+    menu_ = BuildMainMenu();
+    SetMenuBar(menu_.bar);
+
+    ctx_.settings = app_.settings;
+    ctx_.announcer = app_.announcer.get();
+    ctx_.ui = &uiPort_;
+    ctx_.dispatcher = &app_.dispatcher;
+    ctx_.database = &database_;
+    ctx_.hooks.refreshTitle = [this] { refreshTitle(); };
+    ctx_.hooks.refreshStatusBar = [this] { refreshStatusBar(); };
+    ctx_.hooks.saveSettings = [this] { saveSettings(); };
+
+    // The audio output; a failure has shown its own box.
+    if (!InitAudioOutput(ctx_)) return false;
+
+    database_.open();
+    effects_ = LoadDspEffectSettings(SettingsPath());
+    playlist_ = std::make_unique<PlaylistPlayer>(ctx_);
+    playlist_->recentFiles = LoadRecentFiles(SettingsPath());
+    playlist_->hooks.shuffleChanged = [this](bool on) { menu_.bar->Check(cmd::kShuffle, on); };
+    InstallPlaylistHooks(*playlist_);
+
+    app_.announcer->start();
+    // Other instances' messages waited in the socket's backlog until now.
+    if (app_.instanceServer) {
+        app_.instanceServer->startReceiving(
+            app_.dispatcher,
+            [this](const InstanceMessage& message) { onInstanceMessage(message); });
+    }
+
+    menu_.bar->Check(cmd::kShuffle, ctx_.settings.playback.shuffle);
+    TranslateMenu(menu_.bar);
+
+    Bind(
+        wxEVT_TIMER, [this](wxTimerEvent&) { refreshStatusBar(); }, statusTimer_.GetId());
+    Bind(
+        wxEVT_TIMER, [](wxTimerEvent&) {}, schedulerTimer_.GetId());
+    statusTimer_.Start(kStatusIntervalMs);
+    schedulerTimer_.Start(kSchedulerIntervalMs);
+
+    batchTimer_ = std::make_unique<WxOneShotTimer>([this] { onOpenBatchTimer(); });
+    openBatch_ = std::make_unique<OpenBatch>(
+        clock_, *batchTimer_, [](const std::string& path) { return EntriesForPath(path); });
+    openBatch_->markWindowCreated();
+
+    Bind(wxEVT_CLOSE_WINDOW, &MainWindow::onClose, this);
+    Bind(wxEVT_CHAR_HOOK, &MainWindow::onCharHook, this);
+    Bind(wxEVT_MENU_OPEN, &MainWindow::onMenuOpen, this);
+    Bind(wxEVT_ICONIZE, &MainWindow::onIconize, this);
+    Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
+        if (event.GetActive()) focusKeyTarget();
+        event.Skip();
+    });
+    Bind(wxEVT_MENU, [this](wxCommandEvent& event) { runCommand(event.GetId()); });
+
+    if (!app_.startEntries.empty()) {
+        std::vector<std::string> entries = std::move(app_.startEntries);
+        int start = 0;
+        if (ctx_.settings.playback.loadFolder && entries.size() == 1) {
+            FolderExpansion folder = ExpandToFolder(entries.front());
+            entries = std::move(folder.entries);
+            start = folder.startIndex;
+        }
+        ctx_.playlist.entries = std::move(entries);
+        ctx_.playlist.currentIndex = -1;
+        playEntry(start, true);
+    }
+    refreshStatusBar();
+    refreshTitle();
+    LogWrite("INIT", "Main window created");
+    return true;
+}
+
+void MainWindow::focusKeyTarget() {
+    // wx records a focus asked for before the window is shown without telling GTK, and GTK then
+    // has no focus widget at all; ask GTK directly.
+    GtkWidget* widget = keyTarget_->m_wxwindow ? keyTarget_->m_wxwindow : keyTarget_->GetHandle();
+    gtk_widget_set_can_focus(widget, TRUE);
+    if (!gtk_widget_has_focus(widget)) gtk_widget_grab_focus(widget);
+}
+
+void MainWindow::restoreRememberedPlaylist() {
+    RestoreRememberedPlaylist(*playlist_, SettingsPath());
+    refreshStatusBar();
+    refreshTitle();
+}
+
+void MainWindow::refreshTitle() {
+    TitleInputs in;
+    in.showTitleInWindow = ctx_.settings.playback.showTitleInWindow;
+    in.video = ctx_.state.mediaKind == kMediaVideo;
+    in.hasCurrentEntry = ctx_.playlist.hasCurrent();
+    in.currentEntry = ctx_.playlist.current();
+    if (in.showTitleInWindow && in.hasCurrentEntry && !in.video) {
+        in.titleText = PlayerTitleText(ctx_);
+    }
+    const wxString title = wxString::FromUTF8(WindowTitleText(in));
+    if (GetTitle() != title) SetTitle(title);
+}
+
+void MainWindow::refreshStatusBar() {
+    const PlayerState& s = ctx_.state;
+    if (!statusBar_ || s.opening || s.playBusy) return;
+    StatusInputs in;
+    in.position = PlayerCurrentPosition(ctx_);
+    in.length = PlayerLength(ctx_);
+    in.volume = ctx_.settings.playback.volume;
+    in.video = s.mediaKind == kMediaVideo;
+    in.videoActive = s.videoActive;
+    in.state = PlayState::kStopped;
+    if (s.playStream != 0) {
+        switch (engine::IsActive(s.playStream)) {
+            case engine::ActiveState::kPlaying:
+                in.state = PlayState::kPlaying;
+                break;
+            case engine::ActiveState::kPaused:
+                in.state = PlayState::kPaused;
+                break;
+            case engine::ActiveState::kStalled:
+                in.state = PlayState::kStalled;
+                break;
+            case engine::ActiveState::kStopped:
+                break;
+        }
+        float value = 0;
+        if (s.tagStream && engine::GetAttribute(s.tagStream, engine::Attribute::kBitrate, &value) &&
+            value > 0) {
+            in.bitrate = static_cast<int>(value);
+        } else {
+            in.bitrate = s.bitrate;
+        }
+        in.variableBitrate = s.tagStream &&
+                             engine::GetAttribute(s.tagStream, engine::Attribute::kVbr, &value) &&
+                             value > 0;
+    }
+    const auto texts = StatusTexts(in);
+    for (int i = 0; i < 3; ++i) {
+        const wxString text = wxString::FromUTF8(texts[static_cast<size_t>(i)]);
+        if (statusBar_->GetStatusText(i) != text) statusBar_->SetStatusText(text, i);
+    }
+}
+
+void MainWindow::saveSettings() {
+    SaveSettings(ctx_.settings, effects_, playlist_->recentFiles);
+}
+
+void MainWindow::playEntry(int index, bool start) {
+    PlaylistPlayEntry(*playlist_, index, start);
+}
+
+void MainWindow::nextEntry(bool start) {
+    PlaylistNextEntry(*playlist_, start);
+}
+
+void MainWindow::replaceAndPlay(std::vector<std::string> entries, int startIndex) {
+    PlaylistReplaceAndPlay(*playlist_, std::move(entries), startIndex);
+}
+
+void MainWindow::onInstanceMessage(const InstanceMessage& message) {
+    if (message.kind == COPYDATA_ACTIVATE) {
+        restoreFromTray();
+        return;
+    }
+    const Arrival arrival = openBatch_->receive(message.path, ctx_.playlist.entries.empty(),
+                                                ctx_.settings.advanced.disableBatchDelay);
+    if (arrival.route == ArrivalRoute::JoinedPlaylist) {
+        ctx_.playlist.entries.insert(ctx_.playlist.entries.end(), arrival.entries.begin(),
+                                     arrival.entries.end());
+    }
+}
+
+void MainWindow::onOpenBatchTimer() {
+    std::optional<BatchPlay> play =
+        openBatch_->expire(ctx_.settings.playback.loadFolder, ctx_.settings.playback.bringToFront);
+    if (!play) return;
+    if (play->useFolder && !play->paths.empty()) {
+        FolderExpansion folder = ExpandToFolder(play->paths.front());
+        replaceAndPlay(std::move(folder.entries), folder.startIndex);
+    } else {
+        replaceAndPlay(std::move(play->paths), 0);
+    }
+    if (play->bringToFront) bringToFront();
+}
+
+void MainWindow::bringToFront() {
+    if (!IsShown()) {
+        restoreFromTray();
+        return;
+    }
+    if (IsIconized()) Iconize(false);
+    Raise();
+}
+
+void MainWindow::onCharHook(wxKeyEvent& event) {
+    const KeyPress key = KeyPressFromEvent(event);
+    const KeyOutcome outcome =
+        ResolveKey(key, {keyboardHelp_.on(), ctx_.state.videoActive, ctx_.state.fullscreen});
+    if (outcome.command != 0) {
+        runCommand(outcome.command);
+        return;
+    }
+    if (!outcome.speak.empty()) {
+        app_.announcer->announce(outcome.speak, true);
+        return;
+    }
+    // Everything else stays here, so the shortcut hints of the menus never act on their own
+    // (Shift+X must not play); only menu access goes on to GTK.
+    if (!keyboardHelp_.on() && LeftToGtk(event)) event.Skip();
+}
+
+void MainWindow::onMenuOpen(wxMenuEvent& event) {
+    if (event.GetMenu() == menu_.recentFiles || event.GetMenu() == menu_.bar->GetMenu(0)) {
+        RebuildRecentFilesMenu(menu_.recentFiles, playlist_->recentFiles);
+    }
+    event.Skip();
+}
+
+void MainWindow::onIconize(wxIconizeEvent& event) {
+    if (event.IsIconized() && ctx_.settings.playback.minimizeToTray) hideToTray();
+    event.Skip();
+}
+
+void MainWindow::onClose(wxCloseEvent&) {
+    closeSequence();
+    Destroy();
+}
+
+void MainWindow::closeSequence() {
+    if (closed_) return;
+    closed_ = true;
+    statusTimer_.Stop();
+    schedulerTimer_.Stop();
+    if (batchTimer_) batchTimer_->stop();
+    if (app_.instanceServer) app_.instanceServer->stop();
+
+    // The position of a long file, then the playlist state, then the settings.
+    SaveRememberedPlaylist(ctx_, SettingsPath());
+    saveSettings();
+    database_.close();
+    LogWrite("EXIT", "Corvellum closing");
+    ShutDownAudioOutput(ctx_);
+    app_.announcer->shutDown();
+    app_.dispatcher.close();
+}
+
+}  // namespace corvellum

@@ -1,0 +1,96 @@
+// The main window: a command dispatcher with a menu bar, a three-part status bar and a hidden
+// video host. Menus, keys, the tray and other instances all end in runCommand.
+#pragma once
+
+#include <wx/frame.h>
+#include <wx/statusbr.h>
+#include <wx/timer.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/clock.h"
+#include "platform/instance_message.h"
+#include "playback/player_context.h"
+#include "playback/playlist_play.h"
+#include "settings/dsp_effect_settings.h"
+#include "shell/key_map.h"
+#include "shell/open_batch.h"
+#include "storage/database.h"
+#include "ui/app_services.h"
+#include "ui/main_menu.h"
+#include "ui/wx_one_shot_timer.h"
+#include "ui/wx_ui_port.h"
+
+namespace corvellum {
+
+class MainWindow final : public wxFrame {
+  public:
+    explicit MainWindow(AppServices& services);
+    ~MainWindow() override;
+
+    // False when window creation failed (no audio output): the app then exits with 1.
+    bool created() const { return created_; }
+
+    void runCommand(int id, long param = 0);
+    // Runs the command later on the UI thread, as a posted message would.
+    void postCommand(int id, long param = 0);
+
+    void refreshTitle();
+    void refreshStatusBar();
+
+    // Start-up step 16: the previous run's playlist when nothing came on the command line.
+    void restoreRememberedPlaylist();
+    // Gives the keyboard focus to the panel whose key hook drives the player.
+    void focusKeyTarget();
+
+  private:
+    // Window creation, in its fixed order.
+    bool create();
+    void closeSequence();
+
+    void onClose(wxCloseEvent& event);
+    void onCharHook(wxKeyEvent& event);
+    void onMenuOpen(wxMenuEvent& event);
+    void onIconize(wxIconizeEvent& event);
+
+    void onInstanceMessage(const InstanceMessage& message);
+    void onOpenBatchTimer();
+    void bringToFront();
+
+    void playEntry(int index, bool start);
+    void nextEntry(bool start);
+    void replaceAndPlay(std::vector<std::string> entries, int startIndex);
+    void saveSettings();
+
+    void toggleKeyboardHelp();
+    void showDeviceMenu();
+    void openUrlDialog();
+    void jumpToTimeDialog();
+    void showTagField(int field);
+    void openDocument(bool manual);
+    void hideToTray();
+    void restoreFromTray();
+
+    AppServices& app_;
+    PlayerContext ctx_;
+    Database database_;
+    WxUiPort uiPort_;
+    DspEffectSettings effects_;
+    std::unique_ptr<PlaylistPlayer> playlist_;
+    KeyboardHelpMode keyboardHelp_;
+    MainMenu menu_;
+    wxStatusBar* statusBar_ = nullptr;
+    wxWindow* keyTarget_ = nullptr;
+    wxWindow* videoHost_ = nullptr;
+    wxTimer statusTimer_;
+    wxTimer schedulerTimer_;
+    SteadyClock clock_;
+    std::unique_ptr<WxOneShotTimer> batchTimer_;
+    std::unique_ptr<OpenBatch> openBatch_;
+    bool created_ = false;
+    bool closed_ = false;
+};
+
+}  // namespace corvellum

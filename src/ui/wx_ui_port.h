@@ -1,0 +1,28 @@
+// The core's screen port over wx: message boxes, pickers and the clipboard, over the main window.
+#pragma once
+
+#include <wx/window.h>
+
+#include "common/ui_port.h"
+
+namespace corvellum {
+
+class WxUiPort final : public UiPort {
+  public:
+    explicit WxUiPort(wxWindow* owner) : owner_(owner) {}
+
+    MessageAnswer showMessage(const std::string& text, const std::string& caption, MessageIcon icon,
+                              MessageButtons buttons) override;
+    std::vector<std::string> pickOpenFiles(const FilePickRequest& request) override;
+    std::optional<std::string> pickSaveFile(const FilePickRequest& request) override;
+    std::optional<std::string> pickFolder(const std::string& title,
+                                          const std::string& startFolder) override;
+    bool setClipboardText(const std::string& text) override;
+    std::optional<std::string> clipboardText() override;
+    std::vector<std::string> clipboardFiles() override;
+
+  private:
+    wxWindow* owner_;
+};
+
+}  // namespace corvellum

@@ -1,0 +1,15 @@
+#!/bin/bash
+# Runs one UI scenario in a private X server and D-Bus session (which starts the AT-SPI bus),
+# with the program copied into a scratch folder so its settings never touch the build tree.
+set -eu
+program=$1
+scenario=$2
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d /tmp/corvellum-ui.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/prog" "$work/run" "$work/media"
+chmod 700 "$work/run"
+cp "$program" "$work/prog/corvellum"
+export UI_WORK=$work UI_LIB=$here/ui_lib.sh UI_HERE=$here
+exec timeout 110 xvfb-run -a -s "-screen 0 1280x1024x24" \
+    dbus-run-session -- bash "$scenario"
