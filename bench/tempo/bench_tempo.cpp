@@ -33,7 +33,8 @@ struct Input {
 const Input& TheInput() {
     static Input input = [] {
         Input in;
-        const std::filesystem::path dir = std::filesystem::temp_directory_path() / "corvellum-bench-tempo";
+        const std::filesystem::path dir =
+            std::filesystem::temp_directory_path() / "corvellum-bench-tempo";
         std::filesystem::create_directories(dir);
         in.wav = (dir / "input.wav").string();
         std::string command;
@@ -49,8 +50,8 @@ const Input& TheInput() {
         SF_INFO info{};
         SNDFILE* file = sf_open(in.wav.c_str(), SFM_READ, &info);
         if (!file) std::abort();
-        auto samples = std::make_shared<std::vector<float>>(
-            static_cast<size_t>(info.frames) * info.channels);
+        auto samples =
+            std::make_shared<std::vector<float>>(static_cast<size_t>(info.frames) * info.channels);
         sf_readf_float(file, samples->data(), info.frames);
         sf_close(file);
         in.samples = samples;
@@ -160,8 +161,18 @@ void ProcessorArgs(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_Processor)->Apply(ProcessorArgs);
-BENCHMARK(BM_ToolSoundstretch)->ArgName("tempo")->Arg(50)->Arg(100)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK(BM_ToolSonic)->ArgName("tempo")->Arg(50)->Arg(100)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ToolSoundstretch)
+    ->ArgName("tempo")
+    ->Arg(50)
+    ->Arg(100)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_ToolSonic)
+    ->ArgName("tempo")
+    ->Arg(50)
+    ->Arg(100)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 BENCHMARK(BM_ToolRubberband)
     ->ArgNames({"tempo", "r3"})
     ->Args({50, 0})

@@ -27,7 +27,9 @@ bool SignalsmithStretch::configure(int channels, int blockSamples, int intervalS
     blockSamples_ = std::max(1, blockSamples);
     intervalSamples_ = std::max(1, intervalSamples);
     splitComputation_ = splitComputation;
-    // The engine thread drives it: no threads of its own; pitch may change while it runs.
+    // The engine thread drives it: no threads of its own. Pitch may change while it runs; the
+    // consistent pitch mode keeps the output steady through that (the high-speed mode leaves
+    // gaps in the output when shifting up).
     RubberBandStretcher::Options options =
         RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionThreadingNever |
         RubberBandStretcher::OptionPitchHighConsistency |

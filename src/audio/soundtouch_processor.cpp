@@ -196,21 +196,23 @@ void SoundTouchProcessor::seek(double seconds) {
     flushed_ = false;
 }
 
-void SoundTouchProcessor::feed() {
+bool SoundTouchProcessor::feed() {
     if (inputEnded_) {
         if (!flushed_) {
             touch_->flush();
             flushed_ = true;
         }
-        return;
+        return true;
     }
     const int got = source_.read(readBuffer_.data(), kReadFrames);
+    if (got == 0 && source_.waiting && source_.waiting()) return false;  // buffering, not the end
     if (got <= 0) {
         inputEnded_ = true;
-        return;
+        return true;
     }
     touch_->putSamples(readBuffer_.data(), static_cast<unsigned>(got));
     sourceRead_ += got;
+    return true;
 }
 
 int SoundTouchProcessor::render(float* out, int frames) {
@@ -223,7 +225,9 @@ int SoundTouchProcessor::render(float* out, int frames) {
         if (options_.preventClick) {
             // Have a full fade's worth produced with the old values, then dip to silence at the
             // point where the new values take over and come back up after it.
-            while (static_cast<int>(touch_->numSamples()) < fadeFrames_ && !flushed_) feed();
+            while (static_cast<int>(touch_->numSamples()) < fadeFrames_ && !flushed_) {
+                if (!feed()) break;
+            }
             fadeSeam_ = outputCount_ + touch_->numSamples();
         }
         applyValues();
@@ -252,7 +256,8 @@ int SoundTouchProcessor::render(float* out, int frames) {
             continue;
         }
         if (flushed_) break;
-        feed();
+        // A buffering network source: hand back what there is; the engine asks again later.
+        if (!feed()) break;
     }
     // What came out never maps past what went in.
     position_ = std::min(position_, static_cast<double>(sourceRead_));

@@ -46,8 +46,10 @@ class SoundTouchProcessor : public TempoProcessor {
 
   private:
     void applyValues();  // lock held
-    void feed();         // lock held: one source read into SoundTouch, or the final flush
-    void detach();       // lock held
+    // Lock held: one source read into SoundTouch, or the final flush. False when a network
+    // source has nothing yet.
+    bool feed();
+    void detach();  // lock held
 
     mutable std::mutex lock_;
     std::unique_ptr<soundtouch::SoundTouch> touch_;

@@ -19,6 +19,7 @@ TempoSource EngineTempoSource(std::uint32_t source) {
     result.seek = [source](std::int64_t frame) { return engine::SetPositionFrames(source, frame); };
     result.position = [source] { return engine::GetPositionFrames(source); };
     result.length = [source] { return engine::GetLengthFrames(source); };
+    result.waiting = [source] { return engine::IsSourceWaiting(source); };
     return result;
 }
 

@@ -22,6 +22,8 @@ struct TempoSource {
     // Read position and length in frames; -1 when unknown.
     std::function<std::int64_t()> position;
     std::function<std::int64_t()> length;
+    // True while a read of 0 frames means "nothing yet" (a network source buffering), not the end.
+    std::function<bool()> waiting;
 
     bool valid() const { return sampleRate > 0 && channels > 0 && read != nullptr; }
 };

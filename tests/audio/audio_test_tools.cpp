@@ -95,8 +95,12 @@ Rendered RenderAll(const std::function<int(float*, int)>& render, int channels,
 }
 
 namespace {
-void Put16(std::ofstream& out, std::uint16_t v) { out.write(reinterpret_cast<char*>(&v), 2); }
-void Put32(std::ofstream& out, std::uint32_t v) { out.write(reinterpret_cast<char*>(&v), 4); }
+void Put16(std::ofstream& out, std::uint16_t v) {
+    out.write(reinterpret_cast<char*>(&v), 2);
+}
+void Put32(std::ofstream& out, std::uint32_t v) {
+    out.write(reinterpret_cast<char*>(&v), 4);
+}
 }  // namespace
 
 bool WriteWav16(const std::filesystem::path& file, const Samples& samples, int channels,
@@ -123,8 +127,7 @@ bool WriteWav16(const std::filesystem::path& file, const Samples& samples, int c
     return static_cast<bool>(out);
 }
 
-bool ReadWav(const std::filesystem::path& file, Samples* samples, int* channels,
-               int* sampleRate) {
+bool ReadWav(const std::filesystem::path& file, Samples* samples, int* channels, int* sampleRate) {
     std::ifstream in(file, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0) return false;
@@ -143,8 +146,8 @@ bool ReadWav(const std::filesystem::path& file, Samples* samples, int* channels,
     for (size_t at = 12; at + 8 <= bytes.size();) {
         const std::uint32_t size = u32(at + 4);
         // Streams written while still open may carry a size of 0 or too big: take the rest.
-        const size_t body = std::min<size_t>(size == 0 ? bytes.size() : size,
-                                             bytes.size() - (at + 8));
+        const size_t body =
+            std::min<size_t>(size == 0 ? bytes.size() : size, bytes.size() - (at + 8));
         if (std::memcmp(bytes.data() + at, "fmt ", 4) == 0 && body >= 16) {
             *channels = u16(at + 10);
             *sampleRate = static_cast<int>(u32(at + 12));

@@ -40,7 +40,6 @@ Rendered RenderAll(const std::function<int(float*, int)>& render, int channels,
 // WAV files: written as 16-bit PCM; read from 16-bit PCM or 32-bit float.
 bool WriteWav16(const std::filesystem::path& file, const Samples& samples, int channels,
                 int sampleRate);
-bool ReadWav(const std::filesystem::path& file, Samples* samples, int* channels,
-               int* sampleRate);
+bool ReadWav(const std::filesystem::path& file, Samples* samples, int* channels, int* sampleRate);
 
 }  // namespace corvellum::test

@@ -36,7 +36,9 @@ Rig MakeRig(Variant variant, TempoSource source, float tempo, float pitch, float
             auto p = std::make_unique<SoundTouchProcessor>();
             prepare(*p);
             rig.attached = p->attach(source, sampleRate, options.soundTouch);
-            rig.render = [raw = p.get()](float* out, int frames) { return raw->render(out, frames); };
+            rig.render = [raw = p.get()](float* out, int frames) {
+                return raw->render(out, frames);
+            };
             rig.processor = std::move(p);
             break;
         }
@@ -47,7 +49,9 @@ Rig MakeRig(Variant variant, TempoSource source, float tempo, float pitch, float
             SpeedyOptions speedy = options.speedy;
             speedy.nonlinearSpeedup = variant == Variant::kSpeedyNonlinear;
             rig.attached = p->attach(source, sampleRate, speedy);
-            rig.render = [raw = p.get()](float* out, int frames) { return raw->render(out, frames); };
+            rig.render = [raw = p.get()](float* out, int frames) {
+                return raw->render(out, frames);
+            };
             rig.processor = std::move(p);
             break;
         }
@@ -58,7 +62,9 @@ Rig MakeRig(Variant variant, TempoSource source, float tempo, float pitch, float
             SignalsmithOptions signalsmith = options.signalsmith;
             signalsmith.preset = variant == Variant::kSignalsmithCheaper ? 1 : 0;
             rig.attached = p->attach(source, sampleRate, signalsmith);
-            rig.render = [raw = p.get()](float* out, int frames) { return raw->render(out, frames); };
+            rig.render = [raw = p.get()](float* out, int frames) {
+                return raw->render(out, frames);
+            };
             rig.processor = std::move(p);
             break;
         }

@@ -12,7 +12,13 @@
 
 namespace corvellum::test {
 
-enum class Variant { kSoundTouch, kSpeedyLinear, kSpeedyNonlinear, kSignalsmith, kSignalsmithCheaper };
+enum class Variant {
+    kSoundTouch,
+    kSpeedyLinear,
+    kSpeedyNonlinear,
+    kSignalsmith,
+    kSignalsmithCheaper
+};
 
 std::string VariantName(Variant variant);
 

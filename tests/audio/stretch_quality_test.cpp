@@ -22,15 +22,14 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"Tempo100", 100.0f, 0.0f, 1.0f, 440.0, 0.5},
-    {"TempoMinus50", -50.0f, 0.0f, 1.0f, 440.0, 2.0},
-    {"Pitch12", 0.0f, 12.0f, 1.0f, 880.0, 1.0},
-    {"PitchMinus12", 0.0f, -12.0f, 1.0f, 220.0, 1.0},
-    {"Rate2", 0.0f, 0.0f, 2.0f, 880.0, 0.5},
-    {"Unchanged", 0.0f, 0.0f, 1.0f, 440.0, 1.0},
+    {"Tempo100", 100.0f, 0.0f, 1.0f, 440.0, 0.5}, {"TempoMinus50", -50.0f, 0.0f, 1.0f, 440.0, 2.0},
+    {"Pitch12", 0.0f, 12.0f, 1.0f, 880.0, 1.0},   {"PitchMinus12", 0.0f, -12.0f, 1.0f, 220.0, 1.0},
+    {"Rate2", 0.0f, 0.0f, 2.0f, 880.0, 0.5},      {"Unchanged", 0.0f, 0.0f, 1.0f, 440.0, 1.0},
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class StretchQualityTest : public ::testing::TestWithParam<std::tuple<Variant, Case>> {};
 
@@ -38,8 +37,8 @@ TEST_P(StretchQualityTest, ToneKeepsPitchAndLengthAsAsked) {
     const auto& [variant, c] = GetParam();
     const int channels = 2;
     const Samples tone = MakeTone(440.0, kSeconds, kRate, channels);
-    Rig rig = MakeRig(variant, MakeBufferSource(Share(tone), channels, kRate), c.tempo, c.pitch,
-                      c.rate);
+    Rig rig =
+        MakeRig(variant, MakeBufferSource(Share(tone), channels, kRate), c.tempo, c.pitch, c.rate);
     ASSERT_TRUE(rig.attached);
     const auto sourceFrames = static_cast<std::int64_t>(kSeconds * kRate);
     const Rendered out = RenderAll(rig.render, channels, sourceFrames * 4);
@@ -52,8 +51,8 @@ TEST_P(StretchQualityTest, ToneKeepsPitchAndLengthAsAsked) {
     double block = 2048.0;
     if (auto* s = dynamic_cast<SignalsmithProcessor*>(rig.processor.get())) {
         const auto& kit = s->stretcher();
-        block = kit.blockSamples() + std::fabs(c.lengthScale - 1.0) *
-                                         (kit.inputLatency() + kit.outputLatency());
+        block = kit.blockSamples() +
+                std::fabs(c.lengthScale - 1.0) * (kit.inputLatency() + kit.outputLatency());
     }
     EXPECT_NEAR(static_cast<double>(audible), expectedFrames, block);
     // Measure away from the edges, where stretchers fade in and out.

@@ -13,9 +13,7 @@ namespace {
 class TempoEdgeTest : public ::testing::TestWithParam<Variant> {};
 
 TEST_P(TempoEdgeTest, OddFormatsKeepPitchWithoutClicks) {
-    const struct {
-        int rate, channels;
-    } formats[] = {{8000, 1}, {44100, 6}, {192000, 2}};
+    const struct { int rate, channels; } formats[] = {{8000, 1}, {44100, 6}, {192000, 2}};
     for (const auto& f : formats) {
         SCOPED_TRACE(::testing::Message() << f.rate << " Hz x" << f.channels);
         const Samples tone = MakeTone(440.0, 1.5, f.rate, f.channels);
@@ -34,13 +32,13 @@ TEST_P(TempoEdgeTest, OddFormatsKeepPitchWithoutClicks) {
 TEST_P(TempoEdgeTest, ValuesAtAndBeyondTheirLimitsNeitherHangNorBlowUp) {
     const struct {
         float tempo, pitch, rate;
-    } values[] = {{200, 12, 1}, {-75, -12, 1}, {0, 0, 4}, {0, 0, 0.25f},
+    } values[] = {{200, 12, 1},       {-75, -12, 1},        {0, 0, 4},      {0, 0, 0.25f},
                   {1e6f, 1e6f, 1e6f}, {-1000, -1000, 0.0f}, {NAN, NAN, NAN}};
     const Samples tone = MakeTone(440.0, 0.5, 44100, 2);
     for (const auto& v : values) {
         SCOPED_TRACE(::testing::Message() << v.tempo << " / " << v.pitch << " / " << v.rate);
-        Rig rig = MakeRig(GetParam(), MakeBufferSource(Share(tone), 2, 44100), v.tempo, v.pitch,
-                          v.rate);
+        Rig rig =
+            MakeRig(GetParam(), MakeBufferSource(Share(tone), 2, 44100), v.tempo, v.pitch, v.rate);
         ASSERT_TRUE(rig.attached);
         // 0.5 s stretched at most 400 times (tempo and rate both at their slowest), plus tails.
         const Rendered out = RenderAll(rig.render, 2, 44100 * 250);

@@ -36,8 +36,8 @@ TEST_P(TempoEngineTest, PlaysThroughTheFileDevice) {
     ASSERT_NE(stream.stream, 0u);
     EXPECT_EQ(stream.kind, c.kind);
     if (c.rate != 1.0f) {
-        ASSERT_TRUE(engine::SetAttribute(stream.stream, engine::Attribute::kFrequency,
-                                         c.rate * 44100.0f));
+        ASSERT_TRUE(
+            engine::SetAttribute(stream.stream, engine::Attribute::kFrequency, c.rate * 44100.0f));
     }
     ASSERT_TRUE(engine::Play(stream.stream));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -60,12 +60,13 @@ TEST_P(TempoEngineTest, PlaysThroughTheFileDevice) {
                 c.hz * 0.01);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, TempoEngineTest,
-                         ::testing::Values(EngineCase{"SoundTouchTempo", 0, 100.0f, 1.0f, 440.0, 0.5},
-                                           EngineCase{"SoundTouchRate", 0, 0.0f, 2.0f, 880.0, 0.5},
-                                           EngineCase{"SpeedyTempo", 1, 100.0f, 1.0f, 440.0, 0.5},
-                                           EngineCase{"SignalsmithTempo", 2, 100.0f, 1.0f, 440.0, 0.5}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, TempoEngineTest,
+    ::testing::Values(EngineCase{"SoundTouchTempo", 0, 100.0f, 1.0f, 440.0, 0.5},
+                      EngineCase{"SoundTouchRate", 0, 0.0f, 2.0f, 880.0, 0.5},
+                      EngineCase{"SpeedyTempo", 1, 100.0f, 1.0f, 440.0, 0.5},
+                      EngineCase{"SignalsmithTempo", 2, 100.0f, 1.0f, 440.0, 0.5}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace corvellum::test

@@ -34,8 +34,8 @@ TEST(SoundTouchProcessorTest, PreventClickDipsAroundAValueChange) {
     for (bool prevent : {false, true}) {
         TempoOptions options;
         options.soundTouch.preventClick = prevent;
-        Rig rig = MakeRig(Variant::kSoundTouch, MakeBufferSource(Share(tone), 2, 44100), 0.0f,
-                          0.0f, 1.0f, options);
+        Rig rig = MakeRig(Variant::kSoundTouch, MakeBufferSource(Share(tone), 2, 44100), 0.0f, 0.0f,
+                          1.0f, options);
         Rendered first = RenderAll(rig.render, 2, 22050);
         rig.processor->setPitch(7.0f);
         const Rendered second = RenderAll(rig.render, 2, 4096);
@@ -43,7 +43,8 @@ TEST(SoundTouchProcessorTest, PreventClickDipsAroundAValueChange) {
         float quietest = 1.0f;
         for (size_t i = 0; i + 64 < second.samples.size() / 2; i += 16) {
             float peak = 0.0f;
-            for (size_t j = i; j < i + 64; ++j) peak = std::max(peak, std::fabs(second.samples[2 * j]));
+            for (size_t j = i; j < i + 64; ++j)
+                peak = std::max(peak, std::fabs(second.samples[2 * j]));
             quietest = std::min(quietest, peak);
         }
         if (prevent) {
@@ -58,15 +59,18 @@ TEST(SoundTouchProcessorTest, PreventClickDipsAroundAValueChange) {
 TEST(SpeedyProcessorTest, SpeedAndPitchFactorsFollowTheValues) {
     const struct {
         float tempo, rate, pitch, speed, pitchFactor;
-    } cases[] = {{0, 1, 0, 1.0f, 1.0f},  {200, 1, 12, 3.0f, 2.0f}, {200, 2.5f, -12, 6.0f, 0.5f},
-                 {-100, 1, 0, 0.1f, 1.0f}, {-75, 1, 0, 0.25f, 1.0f}};
+    } cases[] = {{0, 1, 0, 1.0f, 1.0f},
+                 {200, 1, 12, 3.0f, 2.0f},
+                 {200, 2.5f, -12, 6.0f, 0.5f},
+                 {-100, 1, 0, 0.1f, 1.0f},
+                 {-75, 1, 0, 0.25f, 1.0f}};
     for (const auto& c : cases) {
         SpeedyProcessor p;
         p.setTempo(c.tempo);
         p.setRate(c.rate);
         p.setPitch(c.pitch);
-        ASSERT_TRUE(p.attach(MakeBufferSource(Share(MakeTone(440, 0.1, 44100, 2)), 2, 44100),
-                             44100, {}));
+        ASSERT_TRUE(
+            p.attach(MakeBufferSource(Share(MakeTone(440, 0.1, 44100, 2)), 2, 44100), 44100, {}));
         EXPECT_FLOAT_EQ(p.streamSpeed(), c.speed) << c.tempo << " x " << c.rate;
         EXPECT_FLOAT_EQ(p.streamPitch(), c.pitchFactor) << c.pitch;
     }
@@ -109,15 +113,17 @@ TEST(SpeedyProcessorTest, NonlinearSpeedUpShortensPausesMoreThanLinear) {
     TempDir dir;
     Samples speech;
     int channels = 0, rate = 0;
-    if (!SpeakToWav(dir / "speech.wav") || !ReadWav(dir / "speech.wav", &speech, &channels, &rate)) {
+    if (!SpeakToWav(dir / "speech.wav") ||
+        !ReadWav(dir / "speech.wav", &speech, &channels, &rate)) {
         GTEST_SKIP() << "espeak-ng is not available";
     }
     ASSERT_EQ(channels, 1);
     auto shared = Share(speech);
-    const Rendered linear = RenderAll(
-        MakeRig(Variant::kSpeedyLinear, MakeBufferSource(shared, 1, rate), 100.0f).render, 1,
-        static_cast<std::int64_t>(speech.size()));
-    Rig nonlinearRig = MakeRig(Variant::kSpeedyNonlinear, MakeBufferSource(shared, 1, rate), 100.0f);
+    const Rendered linear =
+        RenderAll(MakeRig(Variant::kSpeedyLinear, MakeBufferSource(shared, 1, rate), 100.0f).render,
+                  1, static_cast<std::int64_t>(speech.size()));
+    Rig nonlinearRig =
+        MakeRig(Variant::kSpeedyNonlinear, MakeBufferSource(shared, 1, rate), 100.0f);
     const Rendered nonlinear =
         RenderAll(nonlinearRig.render, 1, static_cast<std::int64_t>(speech.size()));
     const std::int64_t linearPauses = PauseFrames(linear.samples, rate);
@@ -135,8 +141,10 @@ TEST(SignalsmithProcessorTest, PresetsConfigureBlockIntervalAndSplit) {
         float rate;
         int block, interval;
         bool split;
-    } cases[] = {{0, 44100, 5292, 1323, false}, {1, 44100, 4410, 1764, true},
-                 {0, 48000, 5760, 1440, false}, {1, 8000.5f, 800, 320, true}};
+    } cases[] = {{0, 44100, 5292, 1323, false},
+                 {1, 44100, 4410, 1764, true},
+                 {0, 48000, 5760, 1440, false},
+                 {1, 8000.5f, 800, 320, true}};
     for (const auto& c : cases) {
         const SignalsmithConfig config = SignalsmithProcessor::ConfigFor(c.preset, c.rate);
         EXPECT_EQ(config.blockSamples, c.block);
@@ -156,8 +164,8 @@ TEST(SignalsmithProcessorTest, OutputFramesFollowTheRatio) {
         int in;
         float tempo, rate;
         int out;
-    } cases[] = {{1024, 0, 1, 1024},   {1024, 200, 1, 341}, {1024, -75, 1, 4096},
-                 {1024, 0, 20, 102},   {1024, -100, 1, 10240}, {1, 200, 1, 1},
+    } cases[] = {{1024, 0, 1, 1024},     {1024, 200, 1, 341},    {1024, -75, 1, 4096},
+                 {1024, 0, 20, 102},     {1024, -100, 1, 10240}, {1, 200, 1, 1},
                  {1024, 100, 0.5f, 1024}};
     for (const auto& c : cases) {
         EXPECT_EQ(SignalsmithProcessor::OutputFramesFor(c.in, c.tempo, c.rate), c.out)

@@ -1,15 +1,15 @@
+#include "audio/tempo_registry.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "audio/tempo_registry.h"
 
 namespace corvellum {
 namespace {
 
 // Stands in for a processor whose create() may fail, and records what it was given.
 class FakeProcessor : public TempoProcessor {
-public:
+  public:
     FakeProcessor(int kind, bool fails) : kind_(kind), fails_(fails) {}
     std::uint32_t create(std::uint32_t source, float) override {
         createdWithTempo = tempo_;
@@ -34,7 +34,7 @@ public:
 
     float createdWithTempo = -1, createdWithPitch = -1;
 
-private:
+  private:
     int kind_;
     bool fails_;
     float tempo_ = 0, pitch_ = 0, rate_ = 1;
@@ -42,7 +42,7 @@ private:
 };
 
 class TempoRegistryTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         DiscardTempoProcessor();
         SetTempoProcessorFactory({});
@@ -60,9 +60,7 @@ protected:
 };
 
 TEST_F(TempoRegistryTest, SelectKeepsValidKindsAndTurnsOthersIntoSoundTouch) {
-    const struct {
-        int given, stored;
-    } cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 0}, {-1, 0}, {5, 0}};
+    const struct { int given, stored; } cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 0}, {-1, 0}, {5, 0}};
     for (const auto& c : cases) {
         SelectTempoKind(c.given);
         EXPECT_EQ(SelectedTempoKind(), c.stored) << "kind " << c.given;
