@@ -1,0 +1,120 @@
+#include "ui/bookmarks_dialog.h"
+
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/dialog.h>
+#include <wx/listbox.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "bookmarks/bookmarks_model.h"
+#include "ui/control_names.h"
+#include "ui/dialog_helpers.h"
+#include "ui/translate_ui.h"
+
+namespace corvellum {
+
+namespace {
+
+class BookmarksDialog : public wxDialog {
+  public:
+    BookmarksDialog(wxWindow* parent, BookmarksServices services)
+        : wxDialog(parent, wxID_ANY, wxString::FromUTF8("Bookmarks"), wxDefaultPosition,
+                   wxSize(540, 420), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER,
+                   wxString::FromUTF8("bookmarks")),
+          services_(std::move(services)),
+          model_(services_.db, services_.playlist.current()) {
+        auto* showLabel = new wxStaticText(this, wxID_ANY, wxString::FromUTF8("&Show:"));
+        wxArrayString filters;
+        for (const std::string& text : BookmarksModel::filterTexts()) filters.Add(Wx(text));
+        filter_ = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, filters);
+        auto* keys = new wxStaticText(
+            this, wxID_ANY, wxString::FromUTF8("Enter = jump, Delete = remove, Escape = close"));
+        list_ = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr,
+                              wxLB_SINGLE | wxLB_NEEDED_SB);
+        auto* close = new wxButton(this, wxID_CANCEL, wxString::FromUTF8("Close"));
+
+        auto* top = new wxBoxSizer(wxHORIZONTAL);
+        top->Add(showLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
+        top->Add(filter_, 0, wxALIGN_CENTER_VERTICAL);
+        top->Add(keys, 1, wxALIGN_CENTER_VERTICAL | wxLEFT, 12);
+        auto* column = new wxBoxSizer(wxVERTICAL);
+        column->Add(top, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 7);
+        column->Add(list_, 1, wxEXPAND | wxALL, 7);
+        column->Add(close, 0, wxALIGN_RIGHT | wxRIGHT | wxBOTTOM, 7);
+        SetSizer(column);
+        SetMinSize(wxSize(300, 200));
+
+        TranslateDialog(this);
+        NameControls(this);
+        SetEscapeId(wxID_CANCEL);
+
+        filter_->SetSelection(model_.filter());
+        filter_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
+            model_.setFilter(static_cast<BookmarksModel::Filter>(filter_->GetSelection()));
+            fill();
+        });
+        list_->Bind(wxEVT_LISTBOX,
+                    [this](wxCommandEvent&) { model_.select(list_->GetSelection()); });
+        list_->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) { jumpAndClose(); });
+        Bind(wxEVT_CHAR_HOOK, &BookmarksDialog::onKey, this);
+
+        fill();
+    }
+
+  private:
+    void fill() {
+        SetListRows(list_, model_.lines());
+        SelectListRow(list_, model_.selected());
+        list_->SetFocus();
+    }
+
+    void jumpAndClose() {
+        model_.select(list_->GetSelection());
+        const std::optional<BookmarkJump> jump = model_.jumpToSelected(services_.playlist);
+        if (!jump) return;
+        if (services_.jump) services_.jump(*jump);
+        EndModal(wxID_OK);
+    }
+
+    void onKey(wxKeyEvent& event) {
+        if (FindFocus() != list_ || event.HasAnyModifiers()) {
+            event.Skip();
+            return;
+        }
+        switch (event.GetKeyCode()) {
+            case WXK_RETURN:
+            case WXK_NUMPAD_ENTER:
+                jumpAndClose();
+                return;
+            case WXK_DELETE:
+            case WXK_NUMPAD_DELETE: {
+                model_.select(list_->GetSelection());
+                const std::string said = model_.deleteSelected();
+                if (said.empty()) return;
+                fill();
+                services_.announcer.announce(said, true);
+                return;
+            }
+            case WXK_ESCAPE:
+                EndModal(wxID_CANCEL);
+                return;
+            default:
+                event.Skip();
+        }
+    }
+
+    BookmarksServices services_;
+    BookmarksModel model_;
+    wxChoice* filter_ = nullptr;
+    wxListBox* list_ = nullptr;
+};
+
+}  // namespace
+
+void ShowBookmarksDialog(wxWindow* parent, BookmarksServices services) {
+    BookmarksDialog dialog(parent, std::move(services));
+    dialog.ShowModal();
+}
+
+}  // namespace corvellum

@@ -1,0 +1,12 @@
+#!/bin/bash
+# Runs one dialog scenario in a private X server and D-Bus session (which starts the AT-SPI
+# bus), with a scratch folder for the database, settings and speech record.
+set -eu
+program=$1
+scenario=$2
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d /tmp/corvellum-dialogs.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+export DIALOGS_APP=$program DIALOGS_WORK=$work DIALOGS_HERE=$here
+exec timeout 110 xvfb-run -a -s "-screen 0 1280x1024x24" \
+    dbus-run-session -- bash -c 'source "$DIALOGS_HERE/dialogs_lib.sh"; source "$1"' _ "$scenario"

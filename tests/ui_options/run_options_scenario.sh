@@ -1,0 +1,12 @@
+#!/bin/bash
+# Runs the Options dialog scenario in a private X server and D-Bus session (which starts the
+# AT-SPI bus); settings and the audit report stay in a scratch folder.
+set -eu
+app=$1
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d /tmp/corvellum-options.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/run" && chmod 700 "$work/run"
+export OPTIONS_APP=$app OPTIONS_WORK=$work OPTIONS_HERE=$here
+exec timeout 170 xvfb-run -a -s "-screen 0 1280x1024x24" \
+    dbus-run-session -- bash "$here/options_accessible.sh"
