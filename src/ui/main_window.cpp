@@ -31,7 +31,6 @@ namespace corvellum {
 namespace {
 
 constexpr int kStatusIntervalMs = 250;
-constexpr int kSchedulerIntervalMs = 60000;
 
 // Keys the window lets GTK have when the keyboard map does not use them: menu access.
 bool LeftToGtk(const wxKeyEvent& event) {
@@ -84,7 +83,13 @@ bool MainWindow::create() {
     if (!InitAudioOutput(ctx_)) return false;
 
     database_.open();
-    effects_ = LoadDspEffectSettings(SettingsPath());
+    // The effect chain goes on every stream the player makes from here on.
+    effects_ = std::make_unique<PlayerEffects>(ctx_);
+    effects_->load(LoadDspEffectSettings(SettingsPath()));
+    ctx_.effects = effects_.get();
+    recorder_.announcer = app_.announcer.get();
+    recorder_.ui = &uiPort_;
+    recorder_.refreshStatus = [this] { refreshStatusBar(); };
     playlist_ = std::make_unique<PlaylistPlayer>(ctx_);
     playlist_->recentFiles = LoadRecentFiles(SettingsPath());
     playlist_->hooks.shuffleChanged = [this](bool on) { menu_.bar->Check(cmd::kShuffle, on); };
@@ -102,11 +107,10 @@ bool MainWindow::create() {
     TranslateMenu(menu_.bar);
 
     Bind(
-        wxEVT_TIMER, [this](wxTimerEvent&) { refreshStatusBar(); }, statusTimer_.GetId());
-    Bind(
-        wxEVT_TIMER, [](wxTimerEvent&) {}, schedulerTimer_.GetId());
+        wxEVT_TIMER, [this](wxTimerEvent&) { onStatusTimer(); }, statusTimer_.GetId());
     statusTimer_.Start(kStatusIntervalMs);
-    schedulerTimer_.Start(kSchedulerIntervalMs);
+    startScheduler();
+    startDesktopServices();
 
     batchTimer_ = std::make_unique<WxOneShotTimer>([this] { onOpenBatchTimer(); });
     openBatch_ = std::make_unique<OpenBatch>(
@@ -177,6 +181,7 @@ void MainWindow::refreshStatusBar() {
     in.volume = ctx_.settings.playback.volume;
     in.video = s.mediaKind == kMediaVideo;
     in.videoActive = s.videoActive;
+    in.recording = IsRecording(recorder_);
     in.state = PlayState::kStopped;
     if (s.playStream != 0) {
         switch (engine::IsActive(s.playStream)) {
@@ -211,7 +216,14 @@ void MainWindow::refreshStatusBar() {
 }
 
 void MainWindow::saveSettings() {
-    SaveSettings(ctx_.settings, effects_, playlist_->recentFiles);
+    SaveSettings(ctx_.settings, effects_->current(), playlist_->recentFiles);
+}
+
+void MainWindow::onStatusTimer() {
+    // The encoder ends by itself when its stream is freed; the user hears that it did.
+    CheckRecordingEnded(recorder_);
+    refreshStatusBar();
+    refreshDesktopServices();
 }
 
 void MainWindow::playEntry(int index, bool start) {
@@ -301,7 +313,10 @@ void MainWindow::closeSequence() {
     statusTimer_.Stop();
     schedulerTimer_.Stop();
     if (batchTimer_) batchTimer_->stop();
+    stopDesktopServices();
     if (app_.instanceServer) app_.instanceServer->stop();
+    if (scheduleEndTimer_) scheduleEndTimer_->stop();
+    StopRecording(recorder_);
 
     // The position of a long file, then the playlist state, then the settings.
     SaveRememberedPlaylist(ctx_, SettingsPath());
@@ -309,6 +324,7 @@ void MainWindow::closeSequence() {
     database_.close();
     LogWrite("EXIT", "Corvellum closing");
     ShutDownAudioOutput(ctx_);
+    ctx_.effects = nullptr;
     app_.announcer->shutDown();
     app_.dispatcher.close();
 }

@@ -6,20 +6,28 @@
 #include <wx/statusbr.h>
 #include <wx/timer.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "audio/recording.h"
 #include "common/clock.h"
 #include "platform/instance_message.h"
+#include "platform/mpris_service.h"
+#include "platform/sleep_inhibitor.h"
+#include "platform/x11_hotkeys.h"
 #include "playback/player_context.h"
 #include "playback/playlist_play.h"
+#include "scheduler/scheduler.h"
 #include "settings/dsp_effect_settings.h"
 #include "shell/key_map.h"
 #include "shell/open_batch.h"
 #include "storage/database.h"
 #include "ui/app_services.h"
 #include "ui/main_menu.h"
+#include "ui/player_effects.h"
+#include "ui/tray_icon.h"
 #include "ui/wx_one_shot_timer.h"
 #include "ui/wx_ui_port.h"
 
@@ -44,6 +52,11 @@ class MainWindow final : public wxFrame {
     void restoreRememberedPlaylist();
     // Gives the keyboard focus to the panel whose key hook drives the player.
     void focusKeyTarget();
+
+    // Global hotkeys: the media keys, then the user's list when enabled. The Options dialog
+    // calls both around a change of the list.
+    void registerHotkeys();
+    void unregisterHotkeys();
 
   private:
     // Window creation, in its fixed order.
@@ -73,11 +86,29 @@ class MainWindow final : public wxFrame {
     void hideToTray();
     void restoreFromTray();
 
+    void toggleRecording();
+    void addBookmark();
+    void startScheduler();
+    void onStatusTimer();
+
+    void startDesktopServices();
+    void stopDesktopServices();
+    void refreshDesktopServices();
+    void onHotkeysReadable();
+    MprisSnapshot mprisSnapshot();
+    void notifySeeked();
+    void runCommandOnce(int id, long param);
+    void afterCommand(int id);
+
     AppServices& app_;
     PlayerContext ctx_;
     Database database_;
     WxUiPort uiPort_;
-    DspEffectSettings effects_;
+    std::unique_ptr<PlayerEffects> effects_;
+    Recorder recorder_;
+    std::unique_ptr<SchedulerActions> scheduledPlayer_;
+    std::unique_ptr<WxOneShotTimer> scheduleEndTimer_;
+    std::unique_ptr<SchedulerRun> scheduler_;
     std::unique_ptr<PlaylistPlayer> playlist_;
     KeyboardHelpMode keyboardHelp_;
     MainMenu menu_;
@@ -89,6 +120,15 @@ class MainWindow final : public wxFrame {
     SteadyClock clock_;
     std::unique_ptr<WxOneShotTimer> batchTimer_;
     std::unique_ptr<OpenBatch> openBatch_;
+    std::unique_ptr<TrayIcon> tray_;
+    std::unique_ptr<MprisService> mpris_;
+    SleepInhibitor sleepInhibitor_;
+    std::unique_ptr<X11Hotkeys> hotkeys_;
+    unsigned hotkeyWatch_ = 0;
+    std::map<int, int> hotkeyCommands_;  // grab id -> command
+    // Tags for MPRIS, read again only when the stream or the window title changes.
+    engine::Handle mprisTagsStream_ = 0;
+    std::string mprisTagsTitle_, mprisTitle_, mprisArtist_, mprisAlbum_;
     bool created_ = false;
     bool closed_ = false;
 };

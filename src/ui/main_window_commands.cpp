@@ -50,6 +50,11 @@ void MainWindow::postCommand(int id, long param) {
 
 void MainWindow::runCommand(int id, long param) {
     if (closed_) return;
+    runCommandOnce(id, param);
+    if (!closed_) afterCommand(id);
+}
+
+void MainWindow::runCommandOnce(int id, long param) {
     PlayerContext& c = ctx_;
     switch (id) {
         case cmd::kExit:
@@ -151,6 +156,13 @@ void MainWindow::runCommand(int id, long param) {
             showDeviceMenu();
             return;
 
+        case cmd::kToggleRecording:
+            toggleRecording();
+            return;
+        case cmd::kAddBookmark:
+            addBookmark();
+            return;
+
         case cmd::kRestoreFromTray:
             restoreFromTray();
             return;
@@ -164,6 +176,7 @@ void MainWindow::runCommand(int id, long param) {
         default:
             break;
     }
+    if (effects_->runCommand(id)) return;
     if (id >= cmd::kSpeakFilename && id <= cmd::kSpeakDuration) {
         SpeakTagField(c, SpokenField(id));
     } else if (id >= cmd::kShowTitle && id <= cmd::kShowFilename) {
@@ -259,16 +272,6 @@ void MainWindow::showDeviceMenu() {
         runCommand(cmd::kAudioDeviceFirst + indexOfItem[static_cast<std::size_t>(chosen)]);
     }
     if (hidden) Hide();
-}
-
-void MainWindow::hideToTray() {
-    Hide();
-}
-
-void MainWindow::restoreFromTray() {
-    Show();
-    if (IsIconized()) Iconize(false);
-    Raise();
 }
 
 }  // namespace corvellum

@@ -1,0 +1,120 @@
+#include "ui/player_effects.h"
+
+#include "audio/convolution_reverb.h"
+#include "audio/effect_chain.h"
+#include "audio/effect_cycle.h"
+#include "audio/effect_params_chain.h"
+#include "audio/spatial_engine.h"
+#include "i18n/translate.h"
+#include "shell/command_ids.h"
+
+namespace corvellum {
+
+// The chain holds references to the convolver and the 3D engine: they are built first.
+struct PlayerEffects::Chain {
+    ConvolutionReverb convolver;
+    SpatialAudioEngine spatial;
+    DspEffectChain dsp{convolver, spatial};
+    ChainEffectDsp dspPort{dsp};
+    EngineEffectStream streamPort;
+
+    explicit Chain(PlayerState& s) : streamPort(&s.playStream, &s.isLive, &s.sourceRate) {}
+};
+
+PlayerEffects::PlayerEffects(PlayerContext& ctx)
+    : ctx_(ctx), chain_(std::make_unique<Chain>(ctx.state)) {
+    params_.settings = &ctx_.settings;
+    params_.announcer = ctx_.announcer;
+    params_.stream = &chain_->streamPort;
+    params_.dsp = &chain_->dspPort;
+    const AdvancedSection& a = ctx_.settings.advanced;
+    chain_->dsp.setEqFrequencies(a.eqBassFreq, a.eqMidFreq, a.eqTrebleFreq);
+    chain_->dsp.setLegacyVolume(a.legacyVolume);
+    chain_->dsp.setSpatialErrorHandler([this](const std::string& text) {
+        // The chain has switched the effect off; the parameters must agree with it.
+        params_.dspEffectEnabled[kDspSpatial] = false;
+        if (!text.empty() && ctx_.ui) {
+            ctx_.ui->showMessage(text, Translate("3D Audio Error"), MessageIcon::kError,
+                                 MessageButtons::kOk);
+        }
+    });
+}
+
+PlayerEffects::~PlayerEffects() {
+    chain_->dsp.removeDspEffects();
+}
+
+void PlayerEffects::attach(engine::Handle stream) {
+    chain_->dsp.setStream(stream);
+    chain_->dsp.setLegacyVolume(ctx_.settings.advanced.legacyVolume);
+    chain_->dsp.setVolume(ctx_.settings.playback.volume);
+    chain_->dsp.setMuted(ctx_.state.muted);
+    chain_->dsp.applyDspEffects();
+}
+
+void PlayerEffects::remove(engine::Handle stream) {
+    if (chain_->dsp.stream() != stream) return;
+    chain_->dsp.removeDspEffects();
+    chain_->dsp.setStream(0);
+}
+
+void PlayerEffects::volumeChanged(engine::Handle) {
+    chain_->dsp.setVolume(ctx_.settings.playback.volume);
+    chain_->dsp.setMuted(ctx_.state.muted);
+}
+
+void PlayerEffects::loadImpulseResponse() {
+    if (!params_.convolutionIR.empty())
+        chain_->convolver.loadImpulseResponse(params_.convolutionIR);
+}
+
+bool PlayerEffects::runCommand(int id) {
+    EffectParams& fx = params_;
+    switch (id) {
+        case cmd::kPreviousEffectParameter:
+            SelectEffectParameter(fx, -1);
+            return true;
+        case cmd::kNextEffectParameter:
+            SelectEffectParameter(fx, +1);
+            return true;
+        case cmd::kIncreaseEffectParameter:
+            AdjustEffectParameter(fx, +1);
+            return true;
+        case cmd::kDecreaseEffectParameter:
+            AdjustEffectParameter(fx, -1);
+            return true;
+        case cmd::kResetEffectParameter:
+            ResetEffectParameter(fx);
+            return true;
+        case cmd::kEffectParameterMinimum:
+            SetEffectParameterToMinimum(fx);
+            return true;
+        case cmd::kEffectParameterMaximum:
+            SetEffectParameterToMaximum(fx);
+            return true;
+        case cmd::kToggleCycleVolume:
+        case cmd::kToggleCyclePitch:
+        case cmd::kToggleCycleTempo:
+        case cmd::kToggleCycleRate:
+            ToggleStreamEffect(fx, id - cmd::kToggleCycleVolume);
+            return true;
+        case cmd::kCycleReverb:
+        case cmd::kToggleEcho:
+        case cmd::kToggleEqualizer:
+        case cmd::kToggleCompressor:
+        case cmd::kToggleStereoWidth:
+        case cmd::kToggleCenterCancel:
+            ToggleDspEffect(fx, id - cmd::kCycleReverb);
+            return true;
+        case cmd::kToggleConvolutionReverb:
+            ToggleDspEffect(fx, kDspConvolution);
+            return true;
+        case cmd::kToggle3dAudio:
+            ToggleDspEffect(fx, kDspSpatial);
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace corvellum

@@ -1,0 +1,45 @@
+// The effect state of the running player: the parameters the keys adjust, and the DSP chain
+// that follows every playing stream. The player core calls it as its EffectChainPort whenever a
+// stream is made or freed, so the effects switched on reach each new stream.
+#pragma once
+
+#include <memory>
+
+#include "audio/effect_params.h"
+#include "playback/effect_chain_port.h"
+#include "playback/player_context.h"
+
+namespace corvellum {
+
+struct DspEffectSettings;
+
+class PlayerEffects final : public EffectChainPort {
+  public:
+    explicit PlayerEffects(PlayerContext& ctx);
+    ~PlayerEffects() override;
+    PlayerEffects(const PlayerEffects&) = delete;
+    PlayerEffects& operator=(const PlayerEffects&) = delete;
+
+    void attach(engine::Handle stream) override;
+    void remove(engine::Handle stream) override;
+    void volumeChanged(engine::Handle stream) override;
+
+    EffectParams& params() { return params_; }
+
+    // Start: defaults, then what the settings file stored, the impulse response loaded.
+    void load(const DspEffectSettings& stored);
+    // Close: the state as the settings file keeps it.
+    DspEffectSettings current() const;
+
+    // Commands 230..236 and 240..252; false for any other id.
+    bool runCommand(int id);
+
+  private:
+    struct Chain;
+    void loadImpulseResponse();
+    PlayerContext& ctx_;
+    std::unique_ptr<Chain> chain_;
+    EffectParams params_;
+};
+
+}  // namespace corvellum
