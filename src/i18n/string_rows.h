@@ -18,6 +18,8 @@ std::span<const StringRow> PlaybackStringRows();
 std::span<const StringRow> OnlineStringRows();
 std::span<const StringRow> OptionsStringRows();
 std::span<const StringRow> MenuDialogStringRows();
+// Rows added beyond the original table.
+std::span<const StringRow> AddedStringRows();
 
 // Every built-in row, in the order they are added to the table.
 std::vector<StringRow> BuiltInStringRows();

@@ -63,10 +63,12 @@ TEST_F(TableContents, HasEveryKeyOnceWithBothLanguagesExceptTheEnglishOnlyOnes) 
         const bool englishOnly = kEnglishOnlyKeys.contains(row.key);
         EXPECT_EQ(row.french == nullptr, englishOnly) << row.key;
     }
-    EXPECT_EQ(keys.size(), 667u);
+    // The 667 keys of the original table plus the rows added for this program.
+    const std::size_t expected = 667u + AddedStringRows().size();
+    EXPECT_EQ(keys.size(), expected);
 
     const StringTable& table = GlobalStringTable();
-    EXPECT_EQ(table.size(UiLanguage::English), 667u);
+    EXPECT_EQ(table.size(UiLanguage::English), expected);
     for (const StringRow& row : rows) {
         EXPECT_NE(table.find(UiLanguage::English, row.key), nullptr) << row.key;
         EXPECT_EQ(table.find(UiLanguage::French, row.key) != nullptr, row.french != nullptr)

@@ -1,0 +1,27 @@
+// Texts the program shows beyond the original table: file-dialog filters, messages of the
+// Linux desktop integration, and a menu item whose mnemonic form had no row.
+#include "i18n/string_rows.h"
+
+namespace corvellum {
+
+namespace {
+
+const StringRow kRows[] = {
+    {"&Test YouTube playback", nullptr, "&Tester la lecture YouTube"},
+    {"(Technical detail: ", nullptr, "(Détail technique : "},
+    {"Chapter %d", nullptr, "Chapitre %d"},
+    {"All Supported", nullptr, "Tous les formats pris en charge"},
+    {"All Files (*.*)", nullptr, "Tous les fichiers (*.*)"},
+    {"M3U Playlist (*.m3u)", nullptr, "Liste de lecture M3U (*.m3u)"},
+    {"M3U8 Playlist (*.m3u8)", nullptr, "Liste de lecture M3U8 (*.m3u8)"},
+    {"No system tray, window not hidden", nullptr,
+     "Pas de zone de notification, fenêtre non masquée"},
+};
+
+}  // namespace
+
+std::span<const StringRow> AddedStringRows() {
+    return kRows;
+}
+
+}  // namespace corvellum
