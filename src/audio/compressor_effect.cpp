@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "audio/dsp_util.h"
+#include "audio/effect_block.h"
 
 namespace corvellum {
 
@@ -34,12 +35,9 @@ CompressorEffect::Settings CompressorEffect::settings() const {
 }
 
 void CompressorEffect::process(float* interleaved, int frames, int channels, int sampleRate) {
-    if (interleaved == nullptr || frames <= 0 || channels <= 0 || sampleRate <= 0) return;
-    DenormalGuard guard;
-    SanitizeBlock(interleaved, frames * channels);
-    if (sampleRate != sampleRate_ || channels != channels_) {
-        sampleRate_ = sampleRate;
-        channels_ = channels;
+    const EffectBlock block(interleaved, frames, channels, sampleRate);
+    if (!block.usable()) return;
+    if (block.adoptFormat(sampleRate_, channels_)) {
         envelope_ = 0.0f;
     }
     const Settings s = settings();

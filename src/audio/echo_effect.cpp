@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "audio/dsp_util.h"
+#include "audio/effect_block.h"
 
 namespace corvellum {
 
@@ -34,10 +35,9 @@ void EchoEffect::prepare(int sampleRate, int channels) {
 }
 
 void EchoEffect::process(float* interleaved, int frames, int channels, int sampleRate) {
-    if (interleaved == nullptr || frames <= 0 || channels <= 0 || sampleRate <= 0) return;
-    DenormalGuard guard;
-    SanitizeBlock(interleaved, frames * channels);
-    if (sampleRate != sampleRate_ || channels != channels_) prepare(sampleRate, channels);
+    const EffectBlock block(interleaved, frames, channels, sampleRate);
+    if (!block.usable()) return;
+    if (block.adoptFormat(sampleRate_, channels_)) prepare(sampleRate, channels);
 
     const float dry = dry_.load(std::memory_order_relaxed);
     const float wet = wet_.load(std::memory_order_relaxed);

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "audio/dsp_util.h"
+#include "audio/effect_block.h"
 
 namespace corvellum {
 
@@ -33,12 +34,9 @@ PeakEqEffect::PeakEqEffect(float centreHz, float gainDb, float bandwidthOctaves)
     : centreHz_(centreHz), gainDb_(gainDb), bandwidth_(bandwidthOctaves) {}
 
 void PeakEqEffect::process(float* interleaved, int frames, int channels, int sampleRate) {
-    if (interleaved == nullptr || frames <= 0 || channels <= 0 || sampleRate <= 0) return;
-    DenormalGuard guard;
-    SanitizeBlock(interleaved, frames * channels);
-    if (sampleRate != sampleRate_ || channels != channels_) {
-        sampleRate_ = sampleRate;
-        channels_ = channels;
+    const EffectBlock block(interleaved, frames, channels, sampleRate);
+    if (!block.usable()) return;
+    if (block.adoptFormat(sampleRate_, channels_)) {
         z1_.fill(0);
         z2_.fill(0);
         usedCentre_ = -1;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "audio/dsp_util.h"
+#include "audio/effect_block.h"
 
 namespace corvellum {
 
@@ -73,10 +74,9 @@ void FreeverbEffect::prepare(int sampleRate, int channels) {
 }
 
 void FreeverbEffect::process(float* interleaved, int frames, int channels, int sampleRate) {
-    if (interleaved == nullptr || frames <= 0 || channels <= 0 || sampleRate <= 0) return;
-    DenormalGuard guard;
-    SanitizeBlock(interleaved, frames * channels);
-    if (sampleRate != sampleRate_ || channels != channels_) prepare(sampleRate, channels);
+    const EffectBlock block(interleaved, frames, channels, sampleRate);
+    if (!block.usable()) return;
+    if (block.adoptFormat(sampleRate_, channels_)) prepare(sampleRate, channels);
 
     const Settings s = settings();
     const bool frozen = s.mode == 1;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "audio/dsp_util.h"
+#include "audio/effect_block.h"
 
 namespace corvellum {
 
@@ -29,12 +30,9 @@ Dx8ReverbEffect::Settings Dx8ReverbEffect::settings() const {
 }
 
 void Dx8ReverbEffect::process(float* interleaved, int frames, int channels, int sampleRate) {
-    if (interleaved == nullptr || frames <= 0 || channels <= 0 || sampleRate <= 0) return;
-    DenormalGuard guard;
-    SanitizeBlock(interleaved, frames * channels);
-    if (sampleRate != sampleRate_ || channels != channels_) {
-        sampleRate_ = sampleRate;
-        channels_ = channels;
+    const EffectBlock block(interleaved, frames, channels, sampleRate);
+    if (!block.usable()) return;
+    if (block.adoptFormat(sampleRate_, channels_)) {
         core_.prepare(sampleRate, 1.0f);
     }
     const Settings s = settings();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "audio/dsp_util.h"
+#include "audio/effect_block.h"
 
 namespace corvellum {
 
@@ -69,10 +70,9 @@ void I3dl2ReverbEffect::prepare(int sampleRate, int channels) {
 }
 
 void I3dl2ReverbEffect::process(float* interleaved, int frames, int channels, int sampleRate) {
-    if (interleaved == nullptr || frames <= 0 || channels <= 0 || sampleRate <= 0) return;
-    DenormalGuard guard;
-    SanitizeBlock(interleaved, frames * channels);
-    if (sampleRate != sampleRate_ || channels != channels_) prepare(sampleRate, channels);
+    const EffectBlock block(interleaved, frames, channels, sampleRate);
+    if (!block.usable()) return;
+    if (block.adoptFormat(sampleRate_, channels_)) prepare(sampleRate, channels);
 
     const Settings s = settings();
     const float room = std::clamp(static_cast<float>(s.room), -10000.0f, 0.0f);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "audio/tempo_engine_link.h"
+#include "audio/tempo_options.h"
 
 namespace corvellum {
 namespace {
@@ -35,7 +36,7 @@ int SignalsmithProcessor::OutputFramesFor(int inputFrames, float tempo, float ra
 bool SignalsmithProcessor::attach(TempoSource source, float sampleRate,
                                   const SignalsmithOptions& options) {
     std::lock_guard lock(lock_);
-    clearState();
+    resetLocked();
     sampleRate_ = sampleRate > 0.0f ? sampleRate : static_cast<float>(source.sampleRate);
     if (!source.valid()) return false;
     channels_ = source.channels;
@@ -89,28 +90,11 @@ bool SignalsmithProcessor::attach(TempoSource source, float sampleRate,
     return true;
 }
 
-std::uint32_t SignalsmithProcessor::create(std::uint32_t source, float sampleRate) {
-    release();
-    if (!attach(EngineTempoSource(source), sampleRate, GetTempoOptions().signalsmith)) return 0;
-    int rate = 0, channels = 0;
-    {
-        std::lock_guard lock(lock_);
-        rate = static_cast<int>(sampleRate_);
-        channels = channels_;
-    }
-    const std::uint32_t output = CreateTempoOutputStream(
-        rate, channels, [this](float* out, int frames) { return render(out, frames); });
-    std::lock_guard lock(lock_);
-    if (output == 0) {
-        clearState();
-        return 0;
-    }
-    sourceHandle_ = source;
-    outputHandle_ = output;
-    return output;
+bool SignalsmithProcessor::attachEngineSource(TempoSource source, float sampleRate) {
+    return attach(std::move(source), sampleRate, GetTempoOptions().signalsmith);
 }
 
-void SignalsmithProcessor::clearState() {
+void SignalsmithProcessor::resetLocked() {
     attached_ = false;
     fedSinceReset_ = 0;
     flushLeft_ = 0;
@@ -123,82 +107,11 @@ void SignalsmithProcessor::clearState() {
     outputPointers_.clear();
 }
 
-void SignalsmithProcessor::release() {
-    std::uint32_t output = 0;
-    {
-        std::lock_guard lock(lock_);
-        output = outputHandle_;
-        outputHandle_ = 0;
-    }
-    // Outside the lock: the engine may be inside render() and finishes it before freeing.
-    FreeTempoOutputStream(output);
-    std::lock_guard lock(lock_);
-    clearState();
-    sourceHandle_ = 0;
+void SignalsmithProcessor::valueChangedLocked(Value which) {
+    if (which == Value::kPitch) stretcher_.setTransposeSemitones(pitch_, tonalityLimit_);
 }
 
-void SignalsmithProcessor::setTempo(float percent) {
-    std::lock_guard lock(lock_);
-    tempo_ = percent;
-}
-
-void SignalsmithProcessor::setRate(float factor) {
-    std::lock_guard lock(lock_);
-    rate_ = factor;
-}
-
-void SignalsmithProcessor::setPitch(float semitones) {
-    std::lock_guard lock(lock_);
-    pitch_ = semitones;
-    stretcher_.setTransposeSemitones(pitch_, tonalityLimit_);
-}
-
-float SignalsmithProcessor::tempo() const {
-    std::lock_guard lock(lock_);
-    return tempo_;
-}
-
-float SignalsmithProcessor::pitch() const {
-    std::lock_guard lock(lock_);
-    return pitch_;
-}
-
-float SignalsmithProcessor::rate() const {
-    std::lock_guard lock(lock_);
-    return rate_;
-}
-
-bool SignalsmithProcessor::isActive() const {
-    std::lock_guard lock(lock_);
-    return attached_;
-}
-
-std::uint32_t SignalsmithProcessor::sourceHandle() const {
-    std::lock_guard lock(lock_);
-    return sourceHandle_;
-}
-
-double SignalsmithProcessor::lengthSeconds() const {
-    std::lock_guard lock(lock_);
-    if (!attached_ || !source_.length) return 0.0;
-    const std::int64_t frames = source_.length();
-    return frames < 0 ? 0.0 : static_cast<double>(frames) / source_.sampleRate;
-}
-
-double SignalsmithProcessor::positionSeconds() const {
-    std::lock_guard lock(lock_);
-    if (!attached_ || !source_.position) return 0.0;
-    const std::int64_t frames = source_.position();
-    return frames < 0 ? 0.0 : static_cast<double>(frames) / source_.sampleRate;
-}
-
-void SignalsmithProcessor::seek(double seconds) {
-    std::lock_guard lock(lock_);
-    if (!attached_ || !source_.seek || !std::isfinite(seconds)) return;
-    const auto frame =
-        static_cast<std::int64_t>(std::llround(std::max(0.0, seconds) * source_.sampleRate));
-    // A position the source refuses (past the end) leaves playback where it was.
-    if (!source_.seek(frame)) return;
+void SignalsmithProcessor::seekedLocked(std::int64_t) {
     stretcher_.reset();
     stretcher_.setTransposeSemitones(pitch_, tonalityLimit_);
     outputQueue_.clear();
@@ -263,14 +176,7 @@ int SignalsmithProcessor::render(float* out, int frames) {
     if (!attached_) return kTempoRenderEnd;
     if (frames <= 0) return 0;
     const size_t wanted = static_cast<size_t>(frames) * channels_;
-    size_t written = 0;
-    while (written < wanted) {
-        if (!outputQueue_.empty()) {
-            written += outputQueue_.take(out + written, wanted - written);
-            continue;
-        }
-        if (!refill() && outputQueue_.empty()) break;
-    }
+    const size_t written = outputQueue_.fill(out, wanted, [this] { return refill(); });
     if (written == 0 && inputEnded_) return kTempoRenderEnd;
     std::memset(out + written, 0, (wanted - written) * sizeof(float));
     return frames;

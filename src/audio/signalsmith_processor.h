@@ -3,12 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 #include "audio/signalsmith_stretch.h"
 #include "audio/tempo_options.h"
-#include "audio/tempo_processor.h"
+#include "audio/tempo_processor_base.h"
 #include "audio/tempo_queue.h"
 #include "audio/tempo_source.h"
 
@@ -20,30 +19,16 @@ struct SignalsmithConfig {
     bool splitComputation = false;
 };
 
-class SignalsmithProcessor : public TempoProcessor {
+class SignalsmithProcessor : public TempoProcessorBase {
   public:
-    SignalsmithProcessor() = default;
+    SignalsmithProcessor() : TempoProcessorBase(SourceOwner::kEngine) {}
     ~SignalsmithProcessor() override;
 
-    std::uint32_t create(std::uint32_t source, float sampleRate) override;
-    void release() override;
-    void setTempo(float percent) override;
-    void setPitch(float semitones) override;
-    void setRate(float factor) override;
-    float tempo() const override;
-    float pitch() const override;
-    float rate() const override;
-    bool isActive() const override;
     int kind() const override { return kTempoSignalsmith; }
-    double lengthSeconds() const override;
-    double positionSeconds() const override;
-    void seek(double seconds) override;
-    std::uint32_t sourceHandle() const override;
 
     // Configures and primes the stretcher over any source without an output stream.
     bool attach(TempoSource source, float sampleRate, const SignalsmithOptions& options);
-    // The output stream's procedure.
-    int render(float* out, int frames);
+    int render(float* out, int frames) override;
 
     // Block, interval and split computation of a preset at a sample rate.
     static SignalsmithConfig ConfigFor(int preset, float sampleRate);
@@ -55,26 +40,19 @@ class SignalsmithProcessor : public TempoProcessor {
     const SignalsmithStretch& stretcher() const { return stretcher_; }
 
   private:
+    bool attachEngineSource(TempoSource source, float sampleRate) override;
+    void resetLocked() override;
+    bool activeLocked() const override { return attached_; }
+    void valueChangedLocked(Value which) override;
+    void seekedLocked(std::int64_t frame) override;
     bool refill();
-    void clearState();
 
-    mutable std::mutex lock_;
     SignalsmithStretch stretcher_;
-    TempoSource source_;
-    std::uint32_t sourceHandle_ = 0;
-    std::uint32_t outputHandle_ = 0;
     bool attached_ = false;
-    float sampleRate_ = 44100.0f;
-    int channels_ = 2;
-    float tempo_ = 0.0f;
-    float pitch_ = 0.0f;
-    float rate_ = 1.0f;
     float tonalityLimit_ = 0.0f;
-    bool inputEnded_ = false;
     std::int64_t fedSinceReset_ = 0;  // source frames the stretcher took since its reset
     std::int64_t flushLeft_ = 0;      // silence still allowed through after the end
     std::int64_t flushMinimum_ = 0;   // silence pushed through in any case
-    std::vector<float> readBuffer_;
     std::vector<std::vector<float>> inputChannels_;
     std::vector<std::vector<float>> outputChannels_;
     std::vector<const float*> inputPointers_;

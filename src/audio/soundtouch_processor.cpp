@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "audio/tempo_engine_link.h"
+#include "audio/tempo_options.h"
 
 namespace corvellum {
 namespace {
@@ -30,7 +30,8 @@ float ClampRate(float factor) {
 
 }  // namespace
 
-SoundTouchProcessor::SoundTouchProcessor() = default;
+// The output stream owns the source: both are freed together.
+SoundTouchProcessor::SoundTouchProcessor() : TempoProcessorBase(SourceOwner::kOutputStream) {}
 
 SoundTouchProcessor::~SoundTouchProcessor() {
     release();
@@ -69,42 +70,8 @@ bool SoundTouchProcessor::attach(TempoSource source, float sampleRate,
     return true;
 }
 
-std::uint32_t SoundTouchProcessor::create(std::uint32_t source, float sampleRate) {
-    release();
-    if (!attach(EngineTempoSource(source), sampleRate, GetTempoOptions().soundTouch)) return 0;
-    int rate = 0, channels = 0;
-    {
-        std::lock_guard lock(lock_);
-        rate = source_.sampleRate;
-        channels = source_.channels;
-    }
-    const std::uint32_t output = CreateTempoOutputStream(
-        rate, channels, [this](float* out, int frames) { return render(out, frames); });
-    std::lock_guard lock(lock_);
-    if (output == 0) {
-        detach();
-        return 0;
-    }
-    sourceHandle_ = source;
-    outputHandle_ = output;
-    return output;
-}
-
-void SoundTouchProcessor::release() {
-    std::uint32_t output = 0, source = 0;
-    {
-        std::lock_guard lock(lock_);
-        output = outputHandle_;
-        source = sourceHandle_;
-        outputHandle_ = 0;
-        sourceHandle_ = 0;
-    }
-    // Outside the lock: the engine may be inside render() and finishes it before freeing.
-    FreeTempoOutputStream(output);
-    // The source belongs to the output stream and goes with it, after it.
-    FreeEngineSource(source);
-    std::lock_guard lock(lock_);
-    detach();
+bool SoundTouchProcessor::attachEngineSource(TempoSource source, float sampleRate) {
+    return attach(std::move(source), sampleRate, GetTempoOptions().soundTouch);
 }
 
 void SoundTouchProcessor::detach() {
@@ -126,69 +93,13 @@ void SoundTouchProcessor::applyValues() {
     touch_->setRate(static_cast<double>(ClampRate(rate_)));
 }
 
-void SoundTouchProcessor::setTempo(float percent) {
-    std::lock_guard lock(lock_);
-    tempo_ = percent;
-    valuesChanged_ = true;
-}
-
-void SoundTouchProcessor::setPitch(float semitones) {
-    std::lock_guard lock(lock_);
-    pitch_ = semitones;
-    valuesChanged_ = true;
-}
-
-void SoundTouchProcessor::setRate(float factor) {
-    std::lock_guard lock(lock_);
-    rate_ = factor;
-    valuesChanged_ = true;
-}
-
-float SoundTouchProcessor::tempo() const {
-    std::lock_guard lock(lock_);
-    return tempo_;
-}
-
-float SoundTouchProcessor::pitch() const {
-    std::lock_guard lock(lock_);
-    return pitch_;
-}
-
-float SoundTouchProcessor::rate() const {
-    std::lock_guard lock(lock_);
-    return rate_;
-}
-
-bool SoundTouchProcessor::isActive() const {
-    std::lock_guard lock(lock_);
-    return touch_ != nullptr;
-}
-
-std::uint32_t SoundTouchProcessor::sourceHandle() const {
-    std::lock_guard lock(lock_);
-    return sourceHandle_;
-}
-
-double SoundTouchProcessor::lengthSeconds() const {
-    std::lock_guard lock(lock_);
-    if (!touch_ || !source_.length) return 0.0;
-    const std::int64_t frames = source_.length();
-    return frames < 0 ? 0.0 : static_cast<double>(frames) / source_.sampleRate;
-}
-
 double SoundTouchProcessor::positionSeconds() const {
     std::lock_guard lock(lock_);
     if (!touch_) return 0.0;
     return position_ / source_.sampleRate;
 }
 
-void SoundTouchProcessor::seek(double seconds) {
-    std::lock_guard lock(lock_);
-    if (!touch_ || !source_.seek || !std::isfinite(seconds)) return;
-    const auto frame =
-        static_cast<std::int64_t>(std::llround(std::max(0.0, seconds) * source_.sampleRate));
-    // A position the source refuses (past the end) leaves playback where it was.
-    if (!source_.seek(frame)) return;
+void SoundTouchProcessor::seekedLocked(std::int64_t frame) {
     touch_->clear();
     sourceRead_ = frame;
     position_ = static_cast<double>(frame);

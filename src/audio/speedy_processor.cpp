@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "audio/tempo_engine_link.h"
+#include "audio/tempo_options.h"
 
 namespace corvellum {
 namespace {
@@ -37,7 +37,7 @@ bool SpeedyProcessor::buildStream() {
 
 bool SpeedyProcessor::attach(TempoSource source, float sampleRate, const SpeedyOptions& options) {
     std::lock_guard lock(lock_);
-    clearState();
+    resetLocked();
     sampleRate_ = sampleRate > 0.0f ? sampleRate : static_cast<float>(source.sampleRate);
     inputEnded_ = false;
     nonlinear_ = options.nonlinearSpeedup;
@@ -50,79 +50,15 @@ bool SpeedyProcessor::attach(TempoSource source, float sampleRate, const SpeedyO
     return true;
 }
 
-std::uint32_t SpeedyProcessor::create(std::uint32_t source, float sampleRate) {
-    release();
-    if (!attach(EngineTempoSource(source), sampleRate, GetTempoOptions().speedy)) return 0;
-    int rate = 0, channels = 0;
-    {
-        std::lock_guard lock(lock_);
-        rate = static_cast<int>(sampleRate_);
-        channels = channels_;
-    }
-    const std::uint32_t output = CreateTempoOutputStream(
-        rate, channels, [this](float* out, int frames) { return render(out, frames); });
-    std::lock_guard lock(lock_);
-    if (output == 0) {
-        clearState();
-        return 0;
-    }
-    sourceHandle_ = source;
-    outputHandle_ = output;
-    return output;
+bool SpeedyProcessor::attachEngineSource(TempoSource source, float sampleRate) {
+    return attach(std::move(source), sampleRate, GetTempoOptions().speedy);
 }
 
-void SpeedyProcessor::clearState() {
+void SpeedyProcessor::resetLocked() {
     sonic_.reset();
     source_ = TempoSource{};
     outputQueue_.clear();
     inputEnded_ = false;
-}
-
-void SpeedyProcessor::release() {
-    std::uint32_t output = 0;
-    {
-        std::lock_guard lock(lock_);
-        output = outputHandle_;
-        outputHandle_ = 0;
-    }
-    // Outside the lock: the engine may be inside render() and finishes it before freeing.
-    FreeTempoOutputStream(output);
-    std::lock_guard lock(lock_);
-    clearState();
-    sourceHandle_ = 0;
-}
-
-void SpeedyProcessor::setTempo(float percent) {
-    std::lock_guard lock(lock_);
-    tempo_ = percent;
-    applySpeedyValues();
-}
-
-void SpeedyProcessor::setPitch(float semitones) {
-    std::lock_guard lock(lock_);
-    pitch_ = semitones;
-    applySpeedyValues();
-}
-
-void SpeedyProcessor::setRate(float factor) {
-    std::lock_guard lock(lock_);
-    rate_ = factor;
-    applySpeedyValues();
-}
-
-float SpeedyProcessor::tempo() const {
-    std::lock_guard lock(lock_);
-    return tempo_;
-}
-
-float SpeedyProcessor::pitch() const {
-    std::lock_guard lock(lock_);
-    return pitch_;
-}
-
-float SpeedyProcessor::rate() const {
-    std::lock_guard lock(lock_);
-    return rate_;
 }
 
 float SpeedyProcessor::streamSpeed() const {
@@ -135,37 +71,7 @@ float SpeedyProcessor::streamPitch() const {
     return sonic_ ? sonic_->pitch() : 0.0f;
 }
 
-bool SpeedyProcessor::isActive() const {
-    std::lock_guard lock(lock_);
-    return sonic_ != nullptr;
-}
-
-std::uint32_t SpeedyProcessor::sourceHandle() const {
-    std::lock_guard lock(lock_);
-    return sourceHandle_;
-}
-
-double SpeedyProcessor::lengthSeconds() const {
-    std::lock_guard lock(lock_);
-    if (!source_.valid() || !source_.length) return 0.0;
-    const std::int64_t frames = source_.length();
-    return frames < 0 ? 0.0 : static_cast<double>(frames) / source_.sampleRate;
-}
-
-double SpeedyProcessor::positionSeconds() const {
-    std::lock_guard lock(lock_);
-    if (!source_.valid() || !source_.position) return 0.0;
-    const std::int64_t frames = source_.position();
-    return frames < 0 ? 0.0 : static_cast<double>(frames) / source_.sampleRate;
-}
-
-void SpeedyProcessor::seek(double seconds) {
-    std::lock_guard lock(lock_);
-    if (!source_.valid() || !sonic_ || !source_.seek || !std::isfinite(seconds)) return;
-    const auto frame =
-        static_cast<std::int64_t>(std::llround(std::max(0.0, seconds) * source_.sampleRate));
-    // A position the source refuses (past the end) leaves playback where it was.
-    if (!source_.seek(frame)) return;
+void SpeedyProcessor::seekedLocked(std::int64_t) {
     // A fresh stream, so nothing buffered before the seek is heard.
     sonic_.reset();
     if (!buildStream()) {
@@ -204,17 +110,9 @@ int SpeedyProcessor::render(float* out, int frames) {
     if (!sonic_) return kTempoRenderEnd;
     if (frames <= 0) return 0;
     const size_t wanted = static_cast<size_t>(frames) * channels_;
-    size_t written = 0;
-    while (written < wanted) {
-        if (!outputQueue_.empty()) {
-            written += outputQueue_.take(out + written, wanted - written);
-            continue;
-        }
-        if (inputEnded_ || (!refill() && outputQueue_.empty())) {
-            std::memset(out + written, 0, (wanted - written) * sizeof(float));
-            written = wanted;
-        }
-    }
+    // refill() gives nothing once the input has ended; the rest of the block is silence.
+    const size_t written = outputQueue_.fill(out, wanted, [this] { return refill(); });
+    std::memset(out + written, 0, (wanted - written) * sizeof(float));
     return (inputEnded_ && outputQueue_.empty()) ? (frames | kTempoRenderEnd) : frames;
 }
 

@@ -32,6 +32,21 @@ class SampleQueue {
         return n;
     }
 
+    // Fills out from the queue, calling refill whenever it runs dry, until count samples are
+    // written or refill brings nothing more. Returns how many were written.
+    template <typename Refill>
+    size_t fill(float* out, size_t count, Refill&& refill) {
+        size_t written = 0;
+        while (written < count) {
+            if (!empty()) {
+                written += take(out + written, count - written);
+                continue;
+            }
+            if (!refill() && empty()) break;
+        }
+        return written;
+    }
+
   private:
     std::vector<float> data_;
     size_t head_ = 0;

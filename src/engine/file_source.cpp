@@ -7,6 +7,7 @@
 #include <fstream>
 #include <vector>
 
+#include "engine/ffmpeg_decoder.h"
 #include "engine/file_tags.h"
 
 extern "C" {
@@ -37,13 +38,7 @@ bool HasVbrHeader(const std::string& path, std::size_t skip) {
 
 class FfmpegFileSource final : public Source {
   public:
-    ~FfmpegFileSource() override {
-        av_frame_free(&frame_);
-        av_packet_free(&packet_);
-        swr_free(&swr_);
-        avcodec_free_context(&decoder_);
-        avformat_close_input(&format_);
-    }
+    ~FfmpegFileSource() override { ff_.close(); }
 
     bool open(const std::string& path) {
         std::error_code ec;
@@ -56,55 +51,31 @@ class FfmpegFileSource final : public Source {
         // the network or other protocols on our behalf.
         av_dict_set(&options, "protocol_whitelist", "file", 0);
         const std::string url = "file:" + path;
-        int rc = avformat_open_input(&format_, url.c_str(), nullptr, &options);
+        int rc = avformat_open_input(&ff_.format, url.c_str(), nullptr, &options);
         av_dict_free(&options);
         if (rc < 0) {
-            format_ = nullptr;
+            ff_.format = nullptr;
             return Fail(ErrorFromFfmpegOpen(rc));
         }
-        rc = avformat_find_stream_info(format_, nullptr);
+        rc = avformat_find_stream_info(ff_.format, nullptr);
         if (rc < 0) return Fail(rc == AVERROR(ENOMEM) ? kErrorMem : kErrorFileForm);
-        const AVCodec* codec = nullptr;
-        rc = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
-        if (rc == AVERROR_DECODER_NOT_FOUND) return Fail(kErrorCodec);
-        if (rc < 0) return Fail(kErrorFileForm);
-        streamIndex_ = rc;
-        stream_ = format_->streams[streamIndex_];
-        for (unsigned i = 0; i < format_->nb_streams; ++i) {
-            if (static_cast<int>(i) != streamIndex_) format_->streams[i]->discard = AVDISCARD_ALL;
-        }
-        if (!codec) return Fail(kErrorCodec);
-        decoder_ = avcodec_alloc_context3(codec);
-        if (!decoder_) return Fail(kErrorMem);
-        if (avcodec_parameters_to_context(decoder_, stream_->codecpar) < 0) {
-            return Fail(kErrorCodec);
-        }
-        decoder_->pkt_timebase = stream_->time_base;
-        rc = avcodec_open2(decoder_, codec, nullptr);
-        if (rc < 0) return Fail(rc == AVERROR(ENOMEM) ? kErrorMem : kErrorCodec);
-        rate_ = decoder_->sample_rate;
-        channels_ = decoder_->ch_layout.nb_channels;
-        if (rate_ <= 0 || channels_ <= 0 || channels_ > 64) return Fail(kErrorFormat);
+        rc = ff_.openAudio(/*codecMemoryError=*/true);
+        if (rc != 0) return Fail(rc);
 
-        packet_ = av_packet_alloc();
-        frame_ = av_frame_alloc();
-        if (!packet_ || !frame_) return Fail(kErrorMem);
-
-        startTs_ = stream_->start_time != AV_NOPTS_VALUE ? stream_->start_time : 0;
-        if (stream_->duration != AV_NOPTS_VALUE && stream_->duration > 0) {
+        if (ff_.stream->duration != AV_NOPTS_VALUE && ff_.stream->duration > 0) {
             // MP3 counts its decoder delay in the duration but starts the timeline after it.
-            const std::int64_t span = stream_->duration - std::max<std::int64_t>(startTs_, 0);
-            length_ = av_rescale_q(span, stream_->time_base, AVRational{1, rate_});
-        } else if (format_->duration != AV_NOPTS_VALUE && format_->duration > 0) {
-            length_ = av_rescale_q(format_->duration, AV_TIME_BASE_Q, AVRational{1, rate_});
+            const std::int64_t span = ff_.stream->duration - std::max<std::int64_t>(ff_.startTs, 0);
+            length_ = av_rescale_q(span, ff_.stream->time_base, AVRational{1, ff_.rate});
+        } else if (ff_.format->duration != AV_NOPTS_VALUE && ff_.format->duration > 0) {
+            length_ = av_rescale_q(ff_.format->duration, AV_TIME_BASE_Q, AVRational{1, ff_.rate});
         }
-        std::int64_t bitRate = stream_->codecpar->bit_rate;
-        if (bitRate <= 0) bitRate = format_->bit_rate;
+        std::int64_t bitRate = ff_.stream->codecpar->bit_rate;
+        if (bitRate <= 0) bitRate = ff_.format->bit_rate;
         bitrate_ = static_cast<float>(bitRate) / 1000.0f;
 
         FileTags tags;
         ReadId3Blocks(path, &tags);
-        ReadContainerTags(format_, streamIndex_, &tags);
+        ReadContainerTags(ff_.format, ff_.streamIndex, &tags);
         tags_ = std::move(tags);
         vbr_ = DetectVbr();
 
@@ -116,14 +87,14 @@ class FfmpegFileSource final : public Source {
         return true;
     }
 
-    int sampleRate() const override { return rate_; }
-    int channels() const override { return channels_; }
+    int sampleRate() const override { return ff_.rate; }
+    int channels() const override { return ff_.channels; }
     std::int64_t position() const override { return position_; }
     std::int64_t lengthFrames() const override { return length_; }
     float bitrateKbps() const override { return bitrate_; }
     bool isVbr() const override { return vbr_; }
-    std::string codecName() const override { return decoder_->codec->name; }
-    std::string containerName() const override { return format_->iformat->name; }
+    std::string codecName() const override { return ff_.decoder->codec->name; }
+    std::string containerName() const override { return ff_.format->iformat->name; }
 
     int read(float* out, int frames) override {
         if (frames < 0 || (!out && frames > 0)) return Fail(kErrorParam), -1;
@@ -134,9 +105,9 @@ class FfmpegFileSource final : public Source {
                 break;
             }
             const int n = std::min(frames - written, pendingFrames_ - pendingAt_);
-            std::memcpy(out + std::size_t(written) * channels_,
-                        pending_.data() + std::size_t(pendingAt_) * channels_,
-                        std::size_t(n) * channels_ * sizeof(float));
+            std::memcpy(out + std::size_t(written) * ff_.channels,
+                        pending_.data() + std::size_t(pendingAt_) * ff_.channels,
+                        std::size_t(n) * ff_.channels * sizeof(float));
             pendingAt_ += n;
             written += n;
             position_ += n;
@@ -146,13 +117,7 @@ class FfmpegFileSource final : public Source {
 
     bool seek(std::int64_t frame) override {
         if (frame < 0 || (length_ >= 0 && frame > length_)) return Fail(kErrorPosition);
-        const std::int64_t ts =
-            startTs_ + av_rescale_q(frame, AVRational{1, rate_}, stream_->time_base);
-        int rc = av_seek_frame(format_, streamIndex_, ts, AVSEEK_FLAG_BACKWARD);
-        if (rc < 0) rc = av_seek_frame(format_, streamIndex_, ts, AVSEEK_FLAG_ANY);
-        if (rc < 0) return Fail(kErrorPosition);
-        avcodec_flush_buffers(decoder_);
-        if (swr_) swr_free(&swr_);
+        if (ff_.seekToFrame(frame) < 0) return Fail(kErrorPosition);
         pendingAt_ = pendingFrames_ = 0;
         inputEnded_ = decoderDrained_ = false;
         position_ = frame;
@@ -177,7 +142,7 @@ class FfmpegFileSource final : public Source {
 
   private:
     bool DetectVbr() const {
-        const AVCodecID id = stream_->codecpar->codec_id;
+        const AVCodecID id = ff_.stream->codecpar->codec_id;
         if (id == AV_CODEC_ID_MP3) return HasVbrHeader(path_, tags_.id3v2.size());
         switch (id) {
             case AV_CODEC_ID_FLAC:
@@ -198,10 +163,10 @@ class FfmpegFileSource final : public Source {
         lastErrorWasFatal_ = false;
         pendingAt_ = pendingFrames_ = 0;
         while (!decoderDrained_) {
-            int rc = avcodec_receive_frame(decoder_, frame_);
+            int rc = avcodec_receive_frame(ff_.decoder, ff_.frame);
             if (rc == 0) {
                 const bool got = convertFrame();
-                av_frame_unref(frame_);
+                av_frame_unref(ff_.frame);
                 if (lastErrorWasFatal_) return false;
                 if (got) return true;
                 continue;
@@ -219,18 +184,18 @@ class FfmpegFileSource final : public Source {
                 if (rc == AVERROR(EAGAIN)) break;
                 continue;
             }
-            rc = av_read_frame(format_, packet_);
+            rc = av_read_frame(ff_.format, ff_.packet);
             if (rc < 0) {
                 if (rc == AVERROR(ENOMEM)) return fatal(kErrorMem);
                 inputEnded_ = true;  // end of file, or a truncated file read up to its end
-                avcodec_send_packet(decoder_, nullptr);
+                avcodec_send_packet(ff_.decoder, nullptr);
                 continue;
             }
-            if (packet_->stream_index == streamIndex_) {
-                rc = avcodec_send_packet(decoder_, packet_);
+            if (ff_.packet->stream_index == ff_.streamIndex) {
+                rc = avcodec_send_packet(ff_.decoder, ff_.packet);
                 if (rc < 0 && rc != AVERROR(EAGAIN)) {
                     if (rc == AVERROR(ENOMEM)) {
-                        av_packet_unref(packet_);
+                        av_packet_unref(ff_.packet);
                         return fatal(kErrorMem);
                     }
                     if (++decodeErrors_ > kMaxDecodeErrorsInRow) inputEnded_ = true;
@@ -238,7 +203,7 @@ class FfmpegFileSource final : public Source {
                     decodeErrors_ = 0;
                 }
             }
-            av_packet_unref(packet_);
+            av_packet_unref(ff_.packet);
         }
         return false;
     }
@@ -250,59 +215,31 @@ class FfmpegFileSource final : public Source {
 
     // Converts the decoded frame to interleaved float, dropping what lies before a seek target.
     bool convertFrame() {
-        if (frame_->nb_samples <= 0) return false;
-        if (frame_->sample_rate != rate_ || frame_->ch_layout.nb_channels != channels_) {
+        if (ff_.frame->nb_samples <= 0) return false;
+        if (ff_.frame->sample_rate != ff_.rate ||
+            ff_.frame->ch_layout.nb_channels != ff_.channels) {
             // A mid-stream format change: resample to the stream's opening format.
-            if (swr_) swr_free(&swr_);
+            if (ff_.swr) swr_free(&ff_.swr);
             swrFormatChanged_ = true;
         }
-        if (!swr_) {
-            AVChannelLayout outLayout;
-            av_channel_layout_default(&outLayout, channels_);
-            int rc = swr_alloc_set_opts2(
-                &swr_, &outLayout, AV_SAMPLE_FMT_FLT, rate_, &frame_->ch_layout,
-                static_cast<AVSampleFormat>(frame_->format), frame_->sample_rate, 0, nullptr);
-            av_channel_layout_uninit(&outLayout);
-            if (rc < 0 || swr_init(swr_) < 0) return fatal(kErrorFormat);
-        }
-        const int maxOut = swr_get_out_samples(swr_, frame_->nb_samples);
+        if (!ff_.swr && !ff_.makeResampler()) return fatal(kErrorFormat);
+        const int maxOut = ff_.maxOutput();
         if (maxOut <= 0) return false;
-        pending_.resize(std::size_t(maxOut) * channels_);
-        uint8_t* outPlanes[1] = {reinterpret_cast<uint8_t*>(pending_.data())};
-        const int got =
-            swr_convert(swr_, outPlanes, maxOut, const_cast<const uint8_t**>(frame_->extended_data),
-                        frame_->nb_samples);
+        const int got = ff_.resample(pending_, maxOut);
         if (got < 0) return fatal(kErrorFormat);
         pendingFrames_ = got;
-        pendingAt_ = 0;
-        if (seekTarget_ >= 0) {
-            std::int64_t ts = frame_->best_effort_timestamp;
-            if (ts == AV_NOPTS_VALUE) ts = frame_->pts;
-            if (ts != AV_NOPTS_VALUE) {
-                const std::int64_t at =
-                    av_rescale_q(ts - startTs_, stream_->time_base, AVRational{1, rate_});
-                if (at + got <= seekTarget_) {
-                    pendingFrames_ = 0;
-                    return false;  // still before the target
-                }
-                if (at < seekTarget_) pendingAt_ = static_cast<int>(seekTarget_ - at);
-            }
-            seekTarget_ = -1;
+        const int skip = ff_.framesBeforeTarget(seekTarget_, got);
+        if (skip < 0) {
+            pendingFrames_ = 0;
+            pendingAt_ = 0;
+            return false;
         }
+        pendingAt_ = skip;
         return pendingFrames_ > pendingAt_;
     }
 
     std::string path_;
-    AVFormatContext* format_ = nullptr;
-    AVCodecContext* decoder_ = nullptr;
-    AVStream* stream_ = nullptr;
-    SwrContext* swr_ = nullptr;
-    AVPacket* packet_ = nullptr;
-    AVFrame* frame_ = nullptr;
-    int streamIndex_ = -1;
-    int rate_ = 0;
-    int channels_ = 0;
-    std::int64_t startTs_ = 0;
+    FfmpegDecoder ff_;
     std::int64_t length_ = -1;
     std::int64_t position_ = 0;
     std::int64_t seekTarget_ = -1;

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/ffmpeg_decoder.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -74,11 +76,7 @@ class UrlSource final : public Source {
         quit_.store(true);
         space_.notify_all();
         if (reader_.joinable()) reader_.join();
-        av_frame_free(&frame_);
-        av_packet_free(&packet_);
-        swr_free(&swr_);
-        avcodec_free_context(&decoder_);
-        avformat_close_input(&format_);
+        ff_.close();
     }
 
     bool open(const std::string& url, std::uint32_t flags, const NetConfig& config) {
@@ -88,72 +86,50 @@ class UrlSource final : public Source {
         if (!https && !StartsWithNoCase(url, "http://")) return Fail(kErrorFileOpen);
         if (https && !ProtocolAvailable("https")) return Fail(kErrorSsl);
 
-        format_ = avformat_alloc_context();
-        if (!format_) return Fail(kErrorMem);
-        format_->interrupt_callback.callback = &UrlSource::Interrupted;
-        format_->interrupt_callback.opaque = this;
-        format_->probesize = kProbeBytes;
-        format_->max_analyze_duration = kAnalyzeMicroseconds;
+        ff_.format = avformat_alloc_context();
+        if (!ff_.format) return Fail(kErrorMem);
+        ff_.format->interrupt_callback.callback = &UrlSource::Interrupted;
+        ff_.format->interrupt_callback.opaque = this;
+        ff_.format->probesize = kProbeBytes;
+        ff_.format->max_analyze_duration = kAnalyzeMicroseconds;
         AVDictionary* options = nullptr;
         av_dict_set(&options, "protocol_whitelist", kProtocolWhitelist, 0);
         av_dict_set(&options, "user_agent", config_.userAgent.c_str(), 0);
         av_dict_set(&options, "icy", "1", 0);  // sends "Icy-MetaData: 1"
         if (block_) av_dict_set(&options, "seekable", "0", 0);
         armDeadline();
-        int rc = avformat_open_input(&format_, url.c_str(), nullptr, &options);
+        int rc = avformat_open_input(&ff_.format, url.c_str(), nullptr, &options);
         av_dict_free(&options);
         if (rc < 0) {
-            format_ = nullptr;
+            ff_.format = nullptr;
             return failNet(rc);
         }
-        if ((flags & kSourceAac) && std::strcmp(format_->iformat->name, "aac") != 0) {
+        if ((flags & kSourceAac) && std::strcmp(ff_.format->iformat->name, "aac") != 0) {
             return Fail(kErrorFileForm);
         }
         armDeadline();
-        rc = avformat_find_stream_info(format_, nullptr);
+        rc = avformat_find_stream_info(ff_.format, nullptr);
         if (rc < 0) return failNet(rc);
-        const AVCodec* codec = nullptr;
-        rc = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
-        if (rc == AVERROR_DECODER_NOT_FOUND) return Fail(kErrorCodec);
-        if (rc < 0) return Fail(kErrorFileForm);
-        streamIndex_ = rc;
-        stream_ = format_->streams[streamIndex_];
-        for (unsigned i = 0; i < format_->nb_streams; ++i) {
-            if (static_cast<int>(i) != streamIndex_) format_->streams[i]->discard = AVDISCARD_ALL;
-        }
-        if (!codec) return Fail(kErrorCodec);
-        decoder_ = avcodec_alloc_context3(codec);
-        if (!decoder_) return Fail(kErrorMem);
-        if (avcodec_parameters_to_context(decoder_, stream_->codecpar) < 0) {
-            return Fail(kErrorCodec);
-        }
-        decoder_->pkt_timebase = stream_->time_base;
-        if (avcodec_open2(decoder_, codec, nullptr) < 0) return Fail(kErrorCodec);
-        rate_ = decoder_->sample_rate;
-        channels_ = decoder_->ch_layout.nb_channels;
-        if (rate_ <= 0 || channels_ <= 0 || channels_ > 64) return Fail(kErrorFormat);
-        packet_ = av_packet_alloc();
-        frame_ = av_frame_alloc();
-        if (!packet_ || !frame_) return Fail(kErrorMem);
+        rc = ff_.openAudio(/*codecMemoryError=*/false);
+        if (rc != 0) return Fail(rc);
 
-        startTs_ = stream_->start_time != AV_NOPTS_VALUE ? stream_->start_time : 0;
         // A live stream has neither a duration nor a known size; a finite file has both.
-        const bool seekable = format_->pb && (format_->pb->seekable & AVIO_SEEKABLE_NORMAL);
-        if (format_->duration != AV_NOPTS_VALUE && format_->duration > 0 &&
-            (seekable || std::strcmp(format_->iformat->name, "hls") == 0)) {
-            length_ = av_rescale_q(format_->duration, AV_TIME_BASE_Q, AVRational{1, rate_});
+        const bool seekable = ff_.format->pb && (ff_.format->pb->seekable & AVIO_SEEKABLE_NORMAL);
+        if (ff_.format->duration != AV_NOPTS_VALUE && ff_.format->duration > 0 &&
+            (seekable || std::strcmp(ff_.format->iformat->name, "hls") == 0)) {
+            length_ = av_rescale_q(ff_.format->duration, AV_TIME_BASE_Q, AVRational{1, ff_.rate});
         }
         seekable_ = !block_ && length_ > 0;
-        std::int64_t bitRate = stream_->codecpar->bit_rate;
-        if (bitRate <= 0) bitRate = format_->bit_rate;
+        std::int64_t bitRate = ff_.stream->codecpar->bit_rate;
+        if (bitRate <= 0) bitRate = ff_.format->bit_rate;
         bitrate_ = static_cast<float>(std::max<std::int64_t>(bitRate, 0)) / 1000.0f;
-        codecName_ = codec->name;
-        containerName_ = format_->iformat->name;
+        codecName_ = ff_.decoder->codec->name;
+        containerName_ = ff_.format->iformat->name;
         readHeaders();
         pollMetadata();
 
         capacityFrames_ =
-            std::max<std::int64_t>(std::int64_t(config_.bufferMs) * rate_ / 1000, 4096);
+            std::max<std::int64_t>(std::int64_t(config_.bufferMs) * ff_.rate / 1000, 4096);
         prebufferFrames_ = capacityFrames_ * config_.prebufferPercent / 100;
 
         // Decode the first frames now: a page that is not audio fails here, not in playback.
@@ -175,13 +151,13 @@ class UrlSource final : public Source {
         return true;
     }
 
-    int sampleRate() const override { return rate_; }
-    int channels() const override { return channels_; }
+    int sampleRate() const override { return ff_.rate; }
+    int channels() const override { return ff_.channels; }
     std::int64_t position() const override { return position_; }
     std::int64_t lengthFrames() const override { return length_; }
     float bitrateKbps() const override { return bitrate_; }
     bool isVbr() const override {
-        switch (decoder_->codec_id) {
+        switch (ff_.decoder->codec_id) {
             case AV_CODEC_ID_VORBIS:
             case AV_CODEC_ID_OPUS:
             case AV_CODEC_ID_FLAC:
@@ -196,7 +172,7 @@ class UrlSource final : public Source {
     int read(float* out, int frames) override {
         if (frames < 0 || (!out && frames > 0)) return Fail(kErrorParam), -1;
         std::unique_lock lock(fifoMutex_);
-        const std::int64_t available = std::int64_t(fifo_.size() / channels_) - fifoAt_;
+        const std::int64_t available = std::int64_t(fifo_.size() / ff_.channels) - fifoAt_;
         if (buffering_) {
             // Playback starts (and resumes after running dry) once enough is buffered.
             if (available < prebufferFrames_ && !inputEnded_ && !full()) return 0;
@@ -207,11 +183,11 @@ class UrlSource final : public Source {
             if (!inputEnded_) buffering_ = true;
             return 0;
         }
-        std::memcpy(out, fifo_.data() + std::size_t(fifoAt_) * channels_,
-                    std::size_t(n) * channels_ * sizeof(float));
+        std::memcpy(out, fifo_.data() + std::size_t(fifoAt_) * ff_.channels,
+                    std::size_t(n) * ff_.channels * sizeof(float));
         fifoAt_ += n;
-        if (fifoAt_ * 2 >= std::int64_t(fifo_.size() / channels_)) {
-            fifo_.erase(fifo_.begin(), fifo_.begin() + std::ptrdiff_t(fifoAt_) * channels_);
+        if (fifoAt_ * 2 >= std::int64_t(fifo_.size() / ff_.channels)) {
+            fifo_.erase(fifo_.begin(), fifo_.begin() + std::ptrdiff_t(fifoAt_) * ff_.channels);
             fifoAt_ = 0;
         }
         position_ += n;
@@ -222,7 +198,7 @@ class UrlSource final : public Source {
 
     bool waiting() const override {
         std::lock_guard lock(fifoMutex_);
-        return !inputEnded_ || std::int64_t(fifo_.size() / channels_) > fifoAt_;
+        return !inputEnded_ || std::int64_t(fifo_.size() / ff_.channels) > fifoAt_;
     }
 
     bool seek(std::int64_t frame) override {
@@ -232,13 +208,7 @@ class UrlSource final : public Source {
         std::lock_guard io(ioMutex_);
         seekRequests_.fetch_sub(1);
         armDeadline();
-        const std::int64_t ts =
-            startTs_ + av_rescale_q(frame, AVRational{1, rate_}, stream_->time_base);
-        int rc = av_seek_frame(format_, streamIndex_, ts, AVSEEK_FLAG_BACKWARD);
-        if (rc < 0) rc = av_seek_frame(format_, streamIndex_, ts, AVSEEK_FLAG_ANY);
-        if (rc < 0) return Fail(timedOut() ? kErrorTimeout : kErrorPosition);
-        avcodec_flush_buffers(decoder_);
-        swr_free(&swr_);
+        if (ff_.seekToFrame(frame) < 0) return Fail(timedOut() ? kErrorTimeout : kErrorPosition);
         {
             std::lock_guard lock(fifoMutex_);
             fifo_.clear();
@@ -306,9 +276,10 @@ class UrlSource final : public Source {
     }
 
     std::string ioOption(const char* name) const {
-        if (!format_ || !format_->pb) return {};
+        if (!ff_.format || !ff_.format->pb) return {};
         std::uint8_t* value = nullptr;
-        if (av_opt_get(format_->pb, name, AV_OPT_SEARCH_CHILDREN, &value) < 0 || !value) return {};
+        if (av_opt_get(ff_.format->pb, name, AV_OPT_SEARCH_CHILDREN, &value) < 0 || !value)
+            return {};
         std::string text(reinterpret_cast<char*>(value));
         av_free(value);
         return text;
@@ -345,37 +316,37 @@ class UrlSource final : public Source {
 
     std::int64_t fifoFrames() const {
         std::lock_guard lock(fifoMutex_);
-        return std::int64_t(fifo_.size() / channels_) - fifoAt_;
+        return std::int64_t(fifo_.size() / ff_.channels) - fifoAt_;
     }
     bool full() const {
-        return std::int64_t(fifo_.size() / channels_) - fifoAt_ >= capacityFrames_;
+        return std::int64_t(fifo_.size() / ff_.channels) - fifoAt_ >= capacityFrames_;
     }
 
     // Reads and decodes one packet. False when the input is over (end, error or time-out).
     bool step() {
-        int rc = av_read_frame(format_, packet_);
+        int rc = av_read_frame(ff_.format, ff_.packet);
         if (rc < 0) {
             // Only a clean end of a file with a known size is a finished download.
             downloadFinished_ = rc == AVERROR_EOF && length_ > 0;
-            avcodec_send_packet(decoder_, nullptr);
+            avcodec_send_packet(ff_.decoder, nullptr);
             drainDecoder();
             return false;
         }
-        if (packet_->stream_index == streamIndex_) {
-            rc = avcodec_send_packet(decoder_, packet_);
+        if (ff_.packet->stream_index == ff_.streamIndex) {
+            rc = avcodec_send_packet(ff_.decoder, ff_.packet);
             if (rc < 0 && rc != AVERROR(EAGAIN)) {
                 ++decodeErrors_;
             }
             drainDecoder();
         }
-        av_packet_unref(packet_);
+        av_packet_unref(ff_.packet);
         if (decodeErrors_ > kMaxDecodeErrorsInRow) return false;
         return true;
     }
 
     void drainDecoder() {
         while (true) {
-            const int rc = avcodec_receive_frame(decoder_, frame_);
+            const int rc = avcodec_receive_frame(ff_.decoder, ff_.frame);
             if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return;
             if (rc < 0) {
                 ++decodeErrors_;
@@ -383,55 +354,33 @@ class UrlSource final : public Source {
             }
             decodeErrors_ = 0;
             convertFrame();
-            av_frame_unref(frame_);
+            av_frame_unref(ff_.frame);
         }
     }
 
     void convertFrame() {
-        if (frame_->nb_samples <= 0) return;
-        if (frame_->sample_rate != swrInRate_ || frame_->ch_layout.nb_channels != swrInChannels_ ||
-            frame_->format != swrInFormat_) {
+        if (ff_.frame->nb_samples <= 0) return;
+        if (ff_.frame->sample_rate != swrInRate_ ||
+            ff_.frame->ch_layout.nb_channels != swrInChannels_ ||
+            ff_.frame->format != swrInFormat_) {
             // First frame, or a format change mid-stream: convert to the opening format.
-            swr_free(&swr_);
+            swr_free(&ff_.swr);
         }
-        if (!swr_) {
-            AVChannelLayout outLayout;
-            av_channel_layout_default(&outLayout, channels_);
-            const int rc = swr_alloc_set_opts2(
-                &swr_, &outLayout, AV_SAMPLE_FMT_FLT, rate_, &frame_->ch_layout,
-                static_cast<AVSampleFormat>(frame_->format), frame_->sample_rate, 0, nullptr);
-            av_channel_layout_uninit(&outLayout);
-            if (rc < 0 || swr_init(swr_) < 0) {
-                swr_free(&swr_);
-                return;
-            }
-            swrInRate_ = frame_->sample_rate;
-            swrInChannels_ = frame_->ch_layout.nb_channels;
-            swrInFormat_ = frame_->format;
+        if (!ff_.swr) {
+            if (!ff_.makeResampler()) return;
+            swrInRate_ = ff_.frame->sample_rate;
+            swrInChannels_ = ff_.frame->ch_layout.nb_channels;
+            swrInFormat_ = ff_.frame->format;
         }
-        const int maxOut = swr_get_out_samples(swr_, frame_->nb_samples);
+        const int maxOut = ff_.maxOutput();
         if (maxOut <= 0) return;
-        converted_.resize(std::size_t(maxOut) * channels_);
-        uint8_t* planes[1] = {reinterpret_cast<uint8_t*>(converted_.data())};
-        const int got =
-            swr_convert(swr_, planes, maxOut, const_cast<const uint8_t**>(frame_->extended_data),
-                        frame_->nb_samples);
+        const int got = ff_.resample(converted_, maxOut);
         if (got <= 0) return;
-        int skip = 0;
-        if (seekTarget_ >= 0) {
-            std::int64_t ts = frame_->best_effort_timestamp;
-            if (ts == AV_NOPTS_VALUE) ts = frame_->pts;
-            if (ts != AV_NOPTS_VALUE) {
-                const std::int64_t at =
-                    av_rescale_q(ts - startTs_, stream_->time_base, AVRational{1, rate_});
-                if (at + got <= seekTarget_) return;  // still before the target
-                if (at < seekTarget_) skip = int(seekTarget_ - at);
-            }
-            seekTarget_ = -1;
-        }
+        const int skip = ff_.framesBeforeTarget(seekTarget_, got);
+        if (skip < 0) return;
         std::lock_guard lock(fifoMutex_);
-        fifo_.insert(fifo_.end(), converted_.begin() + std::ptrdiff_t(skip) * channels_,
-                     converted_.begin() + std::ptrdiff_t(got) * channels_);
+        fifo_.insert(fifo_.end(), converted_.begin() + std::ptrdiff_t(skip) * ff_.channels,
+                     converted_.begin() + std::ptrdiff_t(got) * ff_.channels);
     }
 
     void readLoop() {
@@ -469,17 +418,8 @@ class UrlSource final : public Source {
 
     NetConfig config_;
     bool block_ = false;
-    AVFormatContext* format_ = nullptr;
-    AVCodecContext* decoder_ = nullptr;
-    AVStream* stream_ = nullptr;
-    SwrContext* swr_ = nullptr;
+    FfmpegDecoder ff_;
     int swrInRate_ = 0, swrInChannels_ = 0, swrInFormat_ = -1;
-    AVPacket* packet_ = nullptr;
-    AVFrame* frame_ = nullptr;
-    int streamIndex_ = -1;
-    int rate_ = 0;
-    int channels_ = 0;
-    std::int64_t startTs_ = 0;
     std::int64_t length_ = -1;
     bool seekable_ = false;
     float bitrate_ = 0;

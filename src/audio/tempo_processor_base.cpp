@@ -1,0 +1,119 @@
+#include "audio/tempo_processor_base.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "audio/tempo_engine_link.h"
+
+namespace corvellum {
+
+std::uint32_t TempoProcessorBase::create(std::uint32_t source, float sampleRate) {
+    release();
+    if (!attachEngineSource(EngineTempoSource(source), sampleRate)) return 0;
+    OutputFormat format;
+    {
+        std::lock_guard lock(lock_);
+        format = outputFormatLocked();
+    }
+    const std::uint32_t output =
+        CreateTempoOutputStream(format.sampleRate, format.channels,
+                                [this](float* out, int frames) { return render(out, frames); });
+    std::lock_guard lock(lock_);
+    if (output == 0) {
+        resetLocked();
+        return 0;
+    }
+    sourceHandle_ = source;
+    outputHandle_ = output;
+    return output;
+}
+
+void TempoProcessorBase::release() {
+    const bool freeSource = owner_ == SourceOwner::kOutputStream;
+    std::uint32_t output = 0, source = 0;
+    {
+        std::lock_guard lock(lock_);
+        output = outputHandle_;
+        outputHandle_ = 0;
+        if (freeSource) {
+            source = sourceHandle_;
+            sourceHandle_ = 0;
+        }
+    }
+    // Outside the lock: the engine may be inside render() and finishes it before freeing.
+    FreeTempoOutputStream(output);
+    // A source that belongs to the output stream goes with it, after it.
+    if (freeSource) FreeEngineSource(source);
+    std::lock_guard lock(lock_);
+    resetLocked();
+    sourceHandle_ = 0;
+}
+
+void TempoProcessorBase::setValue(float& stored, float value, Value which) {
+    std::lock_guard lock(lock_);
+    stored = value;
+    valueChangedLocked(which);
+}
+
+void TempoProcessorBase::setTempo(float percent) {
+    setValue(tempo_, percent, Value::kTempo);
+}
+
+void TempoProcessorBase::setPitch(float semitones) {
+    setValue(pitch_, semitones, Value::kPitch);
+}
+
+void TempoProcessorBase::setRate(float factor) {
+    setValue(rate_, factor, Value::kRate);
+}
+
+float TempoProcessorBase::tempo() const {
+    std::lock_guard lock(lock_);
+    return tempo_;
+}
+
+float TempoProcessorBase::pitch() const {
+    std::lock_guard lock(lock_);
+    return pitch_;
+}
+
+float TempoProcessorBase::rate() const {
+    std::lock_guard lock(lock_);
+    return rate_;
+}
+
+bool TempoProcessorBase::isActive() const {
+    std::lock_guard lock(lock_);
+    return activeLocked();
+}
+
+std::uint32_t TempoProcessorBase::sourceHandle() const {
+    std::lock_guard lock(lock_);
+    return sourceHandle_;
+}
+
+double TempoProcessorBase::lengthSeconds() const {
+    std::lock_guard lock(lock_);
+    if (!attachedLocked() || !source_.length) return 0.0;
+    const std::int64_t frames = source_.length();
+    return frames < 0 ? 0.0 : static_cast<double>(frames) / source_.sampleRate;
+}
+
+double TempoProcessorBase::positionSeconds() const {
+    std::lock_guard lock(lock_);
+    if (!attachedLocked() || !source_.position) return 0.0;
+    const std::int64_t frames = source_.position();
+    return frames < 0 ? 0.0 : static_cast<double>(frames) / source_.sampleRate;
+}
+
+void TempoProcessorBase::seek(double seconds) {
+    std::lock_guard lock(lock_);
+    if (!attachedLocked() || !activeLocked() || !source_.seek || !std::isfinite(seconds)) return;
+    const auto frame =
+        static_cast<std::int64_t>(std::llround(std::max(0.0, seconds) * source_.sampleRate));
+    // A position the source refuses (past the end) leaves playback where it was.
+    if (!source_.seek(frame)) return;
+    seekedLocked(frame);
+}
+
+}  // namespace corvellum

@@ -1,0 +1,59 @@
+// The FFmpeg pieces a decoding source holds: the container, its audio stream's decoder and the
+// resampler to interleaved float at the stream's opening format. Shared by the file and URL
+// sources, which differ in how they fetch packets and where the samples go.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswresample/swresample.h>
+}
+
+namespace corvellum::engine {
+
+struct FfmpegDecoder {
+    FfmpegDecoder() = default;
+    FfmpegDecoder(const FfmpegDecoder&) = delete;
+    FfmpegDecoder& operator=(const FfmpegDecoder&) = delete;
+    ~FfmpegDecoder() { close(); }
+
+    // Frees everything; the owner calls it where the order against its own teardown matters.
+    void close();
+
+    // Over an opened container: picks the best audio stream, discards the others, opens its
+    // decoder and allocates the packet and frame. 0, or the engine error to report.
+    // codecMemoryError: whether running out of memory while opening the codec reports kErrorMem
+    // (otherwise kErrorCodec).
+    int openAudio(bool codecMemoryError);
+
+    // Seeks the container to a source frame (backwards to a key frame when it can) and resets
+    // the decoder and resampler. The FFmpeg result: negative on failure.
+    int seekToFrame(std::int64_t target);
+
+    // Builds the resampler from the decoded frame's format; false when FFmpeg refuses it.
+    bool makeResampler();
+    // Output frames the resampler may give for the decoded frame; 0 or less for none.
+    int maxOutput() const;
+    // Converts the decoded frame into out (resized for maxOut frames): frames written, or a
+    // negative FFmpeg error.
+    int resample(std::vector<float>& out, int maxOut);
+    // After a seek, the converted frames to drop so that playback starts at the target; -1 when
+    // the whole frame lies before it. Clears the target once reached.
+    int framesBeforeTarget(std::int64_t& seekTarget, int got) const;
+
+    AVFormatContext* format = nullptr;
+    AVCodecContext* decoder = nullptr;
+    AVStream* stream = nullptr;
+    SwrContext* swr = nullptr;
+    AVPacket* packet = nullptr;
+    AVFrame* frame = nullptr;
+    int streamIndex = -1;
+    int rate = 0;
+    int channels = 0;
+    std::int64_t startTs = 0;
+};
+
+}  // namespace corvellum::engine
