@@ -24,6 +24,7 @@
 #include "ui/logic/startup_playlist.h"
 #include "ui/logic/status_text.h"
 #include "ui/logic/window_title.h"
+#include "ui/playlist_manager_dialog.h"
 #include "ui/translate_ui.h"
 
 namespace corvellum {
@@ -93,6 +94,7 @@ bool MainWindow::create() {
     playlist_ = std::make_unique<PlaylistPlayer>(ctx_);
     playlist_->recentFiles = LoadRecentFiles(SettingsPath());
     playlist_->hooks.shuffleChanged = [this](bool on) { menu_.bar->Check(cmd::kShuffle, on); };
+    playlist_->hooks.entryStarted = [](int) { NotifyPlaylistManagerEntryStarted(); };
     InstallPlaylistHooks(*playlist_);
 
     app_.announcer->start();
@@ -110,6 +112,8 @@ bool MainWindow::create() {
         wxEVT_TIMER, [this](wxTimerEvent&) { onStatusTimer(); }, statusTimer_.GetId());
     statusTimer_.Start(kStatusIntervalMs);
     startScheduler();
+    // Ids are given here once; the Options dialog keeps giving new ones from the same table.
+    hotkeyTable_ = MakeHotkeyTable(app_.hotkeys);
     startDesktopServices();
 
     batchTimer_ = std::make_unique<WxOneShotTimer>([this] { onOpenBatchTimer(); });

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "audio/recording.h"
+#include "bookmarks/bookmark_jump.h"
 #include "common/clock.h"
+#include "options/hotkey_table.h"
 #include "platform/instance_message.h"
 #include "platform/mpris_service.h"
 #include "platform/sleep_inhibitor.h"
@@ -54,9 +56,11 @@ class MainWindow final : public wxFrame {
     void focusKeyTarget();
 
     // Global hotkeys: the media keys, then the user's list when enabled. The Options dialog
-    // calls both around a change of the list.
+    // calls both around a change of the list, and the single ones for one edited record.
     void registerHotkeys();
     void unregisterHotkeys();
+    void registerHotkey(const HotkeyRecord& record);
+    void unregisterHotkey(int id);
 
   private:
     // Window creation, in its fixed order.
@@ -85,6 +89,15 @@ class MainWindow final : public wxFrame {
     void openDocument(bool manual);
     void hideToTray();
     void restoreFromTray();
+
+    // The dialogs, each modal over the window.
+    void showOptions(bool audit);
+    void showPlaylistManager();
+    void showBookmarks();
+    void jumpToBookmark(const BookmarkJump& jump);
+    void showSongHistory();
+    void showScheduler();
+    void showPresetMenu();
 
     void toggleRecording();
     void addBookmark();
@@ -126,6 +139,8 @@ class MainWindow final : public wxFrame {
     std::unique_ptr<X11Hotkeys> hotkeys_;
     unsigned hotkeyWatch_ = 0;
     std::map<int, int> hotkeyCommands_;  // grab id -> command
+    // The user's hotkeys as registered; the Options dialog edits it in place.
+    HotkeyTable hotkeyTable_;
     // Tags for MPRIS, read again only when the stream or the window title changes.
     engine::Handle mprisTagsStream_ = 0;
     std::string mprisTagsTitle_, mprisTitle_, mprisArtist_, mprisAlbum_;

@@ -76,6 +76,27 @@ void MainWindow::runCommandOnce(int id, long param) {
         case cmd::kToggleKeyboardHelp:
             toggleKeyboardHelp();
             return;
+        case cmd::kOptions:
+            showOptions(false);
+            return;
+        case cmd::kAuditDialogLayout:
+            showOptions(true);
+            return;
+        case cmd::kPlaylistManager:
+            showPlaylistManager();
+            return;
+        case cmd::kSongHistory:
+            showSongHistory();
+            return;
+        case cmd::kBookmarksManager:
+            showBookmarks();
+            return;
+        case cmd::kSchedule:
+            showScheduler();
+            return;
+        case cmd::kEffectPresetsMenu:
+            showPresetMenu();
+            return;
 
         case cmd::kPlayPause:
             PlayerPlayPause(c);

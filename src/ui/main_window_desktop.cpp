@@ -126,20 +126,26 @@ void MainWindow::registerHotkeys() {
     for (const MediaKey& key : kMediaKeys) {
         if (hotkeys_->grab(key.id, 0, key.virtualKey)) hotkeyCommands_[key.id] = key.command;
     }
-    if (!app_.hotkeys.enabled) return;
-    int id = 1;
-    for (const StoredHotkey& hotkey : app_.hotkeys.hotkeys) {
-        const int recordId = id++;
-        if (hotkey.action < 0 || hotkey.action >= HotkeyActionCount()) continue;
-        if (hotkeys_->grab(recordId, hotkey.modifiers, hotkey.key)) {
-            hotkeyCommands_[recordId] = HotkeyActions()[hotkey.action].command;
-        }
-    }
+    if (!hotkeyTable_.enabled) return;
+    for (const HotkeyRecord& record : hotkeyTable_.records) registerHotkey(record);
 }
 
 void MainWindow::unregisterHotkeys() {
     if (hotkeys_) hotkeys_->ungrabAll();
     hotkeyCommands_.clear();
+}
+
+void MainWindow::registerHotkey(const HotkeyRecord& record) {
+    if (!hotkeys_ || !hotkeys_->available()) return;
+    if (record.action < 0 || record.action >= HotkeyActionCount()) return;
+    if (hotkeys_->grab(record.id, record.modifiers, record.key)) {
+        hotkeyCommands_[record.id] = HotkeyActions()[record.action].command;
+    }
+}
+
+void MainWindow::unregisterHotkey(int id) {
+    if (hotkeys_) hotkeys_->ungrab(id);
+    hotkeyCommands_.erase(id);
 }
 
 void MainWindow::onHotkeysReadable() {

@@ -5,6 +5,7 @@
 #include "audio/effect_cycle.h"
 #include "audio/effect_params_chain.h"
 #include "audio/spatial_engine.h"
+#include "engine/engine.h"
 #include "i18n/translate.h"
 #include "shell/command_ids.h"
 
@@ -66,6 +67,19 @@ void PlayerEffects::volumeChanged(engine::Handle) {
 void PlayerEffects::loadImpulseResponse() {
     if (!params_.convolutionIR.empty())
         chain_->convolver.loadImpulseResponse(params_.convolutionIR);
+}
+
+void PlayerEffects::useImpulseResponse(const std::string& path) {
+    params_.convolutionIR = path;
+    loadImpulseResponse();
+}
+
+void PlayerEffects::legacyVolumeChanged(bool on) {
+    chain_->dsp.setLegacyVolume(on);
+    const engine::Handle stream = chain_->dsp.stream();
+    // Leaving the legacy path, the attribute must stop scaling what the volume stage scales.
+    if (!on && stream != 0) engine::SetAttribute(stream, engine::Attribute::kVolume, 1.0f);
+    volumeChanged(stream);
 }
 
 bool PlayerEffects::runCommand(int id) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "audio/effect_params.h"
 #include "playback/effect_chain_port.h"
@@ -33,6 +34,12 @@ class PlayerEffects final : public EffectChainPort {
 
     // Commands 230..236 and 240..252; false for any other id.
     bool runCommand(int id);
+
+    // The Options dialog's Browse: the path becomes the convolution's impulse response.
+    void useImpulseResponse(const std::string& path);
+    // Advanced/LegacyVolume changed while a stream plays: the volume moves between the
+    // stream's attribute and the chain's volume stage.
+    void legacyVolumeChanged(bool on);
 
   private:
     struct Chain;
