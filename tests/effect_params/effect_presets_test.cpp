@@ -14,7 +14,8 @@ namespace {
 class EffectPresetsTest : public ::testing::Test {
   protected:
     std::string ini(std::string_view section, std::string_view key) {
-        const std::string* v = LoadIniFile(file).find(section, key);
+        const IniDocument doc = LoadIniFile(file);
+        const std::string* v = doc.find(section, key);
         return v ? *v : "<missing>";
     }
 

@@ -14,6 +14,8 @@ fail() {
     echo "FAIL: $*" >&2
     echo "--- speech log:" >&2
     cat "$SPEECH" >&2 2>/dev/null || true
+    echo "--- player output (last lines):" >&2
+    tail -n 60 "$UI_WORK/player.out" >&2 2>/dev/null || true
     exit 1
 }
 
