@@ -25,10 +25,8 @@ CenterCancelProcessor::CenterCancelProcessor()
       ringLeft_(kRing),
       ringRight_(kRing),
       work_(kN),
-      leftRe_(SpectrumStride(kN / 2 + 1)),
-      leftIm_(SpectrumStride(kN / 2 + 1)),
-      rightRe_(SpectrumStride(kN / 2 + 1)),
-      rightIm_(SpectrumStride(kN / 2 + 1)) {
+      left_(kN + 2),
+      right_(kN + 2) {
     for (int i = 0; i < kN; ++i)
         window_[i] = static_cast<float>((1.0 - std::cos(2 * std::numbers::pi * i / (kN - 1))) / 2);
 }
@@ -79,48 +77,78 @@ void CenterCancelProcessor::process(float* interleaved, int frames, int channels
     }
 }
 
-void CenterCancelProcessor::spectralStep(float a) {
-    for (int i = 0; i < kN; ++i) work_[i] = inputLeft_[i] * window_[i];
-    fft_->forward(work_.data(), leftRe_.data(), leftIm_.data());
-    for (int i = 0; i < kN; ++i) work_[i] = inputRight_[i] * window_[i];
-    fft_->forward(work_.data(), rightRe_.data(), rightIm_.data());
+namespace {
 
-    // Bins 0..N/2; the real inverse transform supplies the conjugate mirror.
-    for (int k = 0; k <= kN / 2; ++k) {
-        const float lr = leftRe_[k], li = leftIm_[k], rr = rightRe_[k], ri = rightIm_[k];
+// The bin rule over interleaved spectra, written branch-free so that it vectorises. Products
+// are not fused, so every CPU gives the same output.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("arch=x86-64-v3", "default")))
+#endif
+void CancelCentre(float* __restrict left, float* __restrict right, int bins, float a) {
+    for (int k = 0; k < bins; ++k) {
+        const float lr = left[2 * k], li = left[2 * k + 1];
+        const float rr = right[2 * k], ri = right[2 * k + 1];
         const float mr = (lr + rr) * 0.5f, mi = (li + ri) * 0.5f;
         const float sr = (lr - rr) * 0.5f, si = (li - ri) * 0.5f;
         const float magM = std::sqrt(mr * mr + mi * mi);
         const float magS = std::sqrt(sr * sr + si * si);
-        if (magM + magS < 1e-10f) continue;
+        // Silent bins stay as they are.
+        const bool silent = magM + magS < 1e-10f;
         const float r = magM / (magM + magS + 1e-10f);
-        // cos(arg L − arg R), with the argument of a zero bin taken as 0.
+        // cos(arg L − arg R), with the argument of a zero bin taken as 0. Every quotient is
+        // computed and the meaningful one picked, which keeps the loop free of branches.
         const float magL = std::sqrt(lr * lr + li * li);
         const float magR = std::sqrt(rr * rr + ri * ri);
-        float cosD;
-        if (magL > 0.0f && magR > 0.0f)
-            cosD = (lr * rr + li * ri) / (magL * magR);
-        else if (magL > 0.0f)
-            cosD = lr / magL;
-        else if (magR > 0.0f)
-            cosD = rr / magR;
-        else
-            cosD = 1.0f;
+        const float both = (lr * rr + li * ri) / (magL * magR);
+        const float onlyL = lr / magL;
+        const float onlyR = rr / magR;
+        const float cosD =
+            magL > 0.0f ? (magR > 0.0f ? both : onlyL) : (magR > 0.0f ? onlyR : 1.0f);
         const float b = std::max(0.0f, 1.0f - ((cosD * 0.5f + 0.5f) * 0.3f + r * 0.7f) * a);
-        leftRe_[k] = b * mr + sr;
-        leftIm_[k] = b * mi + si;
-        rightRe_[k] = b * mr - sr;
-        rightIm_[k] = b * mi - si;
+        left[2 * k] = silent ? lr : b * mr + sr;
+        left[2 * k + 1] = silent ? li : b * mi + si;
+        right[2 * k] = silent ? rr : b * mr - sr;
+        right[2 * k + 1] = silent ? ri : b * mi - si;
     }
-    // The imaginary parts of DC and Nyquist must be zero for a real signal; they are, since the
-    // inputs were real.
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("arch=x86-64-v3", "default")))
+#endif
+void Windowed(const float* __restrict in, const float* __restrict window, float* __restrict out,
+              int n) {
+    for (int i = 0; i < n; ++i) out[i] = in[i] * window[i];
+}
+
+// ring[i] += frame[i] × window[i] × scale over n values; the caller splits ring wrap-around.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("arch=x86-64-v3", "default")))
+#endif
+void OverlapAdd(float* __restrict ring, const float* __restrict frame,
+                const float* __restrict window, float scale, int n) {
+    for (int i = 0; i < n; ++i) ring[i] += frame[i] * window[i] * scale;
+}
+
+}  // namespace
+
+void CenterCancelProcessor::spectralStep(float a) {
+    Windowed(inputLeft_.data(), window_.data(), work_.data(), kN);
+    fft_->forwardInterleaved(work_.data(), left_.data());
+    Windowed(inputRight_.data(), window_.data(), work_.data(), kN);
+    fft_->forwardInterleaved(work_.data(), right_.data());
+
+    // Bins 0..N/2; the real inverse transform supplies the conjugate mirror. The imaginary parts
+    // of DC and Nyquist stay zero, since the inputs were real.
+    CancelCentre(left_.data(), right_.data(), kN / 2 + 1, a);
+
     const float scale = kOverlapScale / static_cast<float>(kN);
-    fft_->inverse(leftRe_.data(), leftIm_.data(), work_.data());
-    for (int j = 0; j < kN; ++j)
-        ringLeft_[(readIndex_ + j) % kRing] += work_[j] * window_[j] * scale;
-    fft_->inverse(rightRe_.data(), rightIm_.data(), work_.data());
-    for (int j = 0; j < kN; ++j)
-        ringRight_[(readIndex_ + j) % kRing] += work_[j] * window_[j] * scale;
+    const int head = std::min(kN, kRing - readIndex_);
+    fft_->inverseInterleaved(left_.data(), work_.data());
+    OverlapAdd(ringLeft_.data() + readIndex_, work_.data(), window_.data(), scale, head);
+    OverlapAdd(ringLeft_.data(), work_.data() + head, window_.data() + head, scale, kN - head);
+    fft_->inverseInterleaved(right_.data(), work_.data());
+    OverlapAdd(ringRight_.data() + readIndex_, work_.data(), window_.data(), scale, head);
+    OverlapAdd(ringRight_.data(), work_.data() + head, window_.data() + head, scale, kN - head);
     ready_ += kHop;
 }
 

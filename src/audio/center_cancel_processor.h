@@ -37,7 +37,8 @@ class CenterCancelProcessor {
     AlignedBuffer ringLeft_, ringRight_;  // 2N each
     int readIndex_ = 0;
     int ready_ = 0;
-    AlignedBuffer work_, leftRe_, leftIm_, rightRe_, rightIm_;
+    AlignedBuffer work_;
+    AlignedBuffer left_, right_;  // spectra, interleaved
 };
 
 }  // namespace corvellum

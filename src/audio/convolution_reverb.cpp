@@ -15,24 +15,14 @@ namespace corvellum {
 
 struct ConvolutionReverb::Kernel {
     Kernel(int partitions, bool stereo)
-        : left(kPartitionSize, partitions),
-          right(stereo ? PartitionedResponse(kPartitionSize, partitions) : PartitionedResponse()),
-          inputLeft(kPartitionSize, partitions),
-          inputRight(kPartitionSize, partitions),
+        : convolver(kPartitionSize, partitions, stereo ? 2 : 1),
           blockLeft(kPartitionSize),
           blockRight(kPartitionSize),
           wetLeft(kPartitionSize),
-          wetRight(kPartitionSize),
-          accRe(SpectrumStride(kPartitionSize + 1)),
-          accIm(SpectrumStride(kPartitionSize + 1)),
-          scratch(kFftSize),
-          stereoResponse(stereo) {}
-
-    const PartitionedResponse& rightResponse() const { return stereoResponse ? right : left; }
+          wetRight(kPartitionSize) {}
 
     void clear() {
-        inputLeft.clear();
-        inputRight.clear();
+        convolver.clear();
         blockLeft.clear();
         blockRight.clear();
         wetLeft.clear();
@@ -40,12 +30,9 @@ struct ConvolutionReverb::Kernel {
         fill = 0;
     }
 
-    PartitionedResponse left, right;
-    PartitionedInput inputLeft, inputRight;
+    StereoPartitionedConvolver convolver;
     AlignedBuffer blockLeft, blockRight;  // the partition being filled
     AlignedBuffer wetLeft, wetRight;      // the wet output of the last full partition
-    AlignedBuffer accRe, accIm, scratch;
-    bool stereoResponse;
     int fill = 0;
 };
 
@@ -83,8 +70,7 @@ bool ConvolutionReverb::loadImpulseResponse(const std::string& path) {
                 const float v = samples[static_cast<std::size_t>(i) * channels + s];
                 side[i] = std::isfinite(v) ? v : 0.0f;
             }
-            PartitionedResponse& target = s == 0 ? kernel->left : kernel->right;
-            target.assign(side.data(), frames, 0, *fft_, kernel->scratch.data());
+            kernel->convolver.setResponse(s, side.data(), frames, *fft_);
         }
         kernels_.reserve(kernels_.size() + 1);
     } catch (const std::bad_alloc&) {
@@ -101,7 +87,7 @@ bool ConvolutionReverb::loadImpulseResponse(const std::string& path) {
         sampleRate_ = info.samplerate;
         channels_ = info.channels;
         frames_ = frames;
-        partitions_ = fresh->left.partitions();
+        partitions_ = fresh->convolver.partitions();
         loaded_ = true;
     }
     releaseUnusedKernels();
@@ -191,20 +177,8 @@ void ConvolutionReverb::process(float* interleaved, int frames, int channels, in
             k.fill += n;
             i += n;
             if (k.fill == kPartitionSize) {
-                k.inputLeft.push(k.blockLeft.data(), *fft_);
-                k.accRe.clear();
-                k.accIm.clear();
-                k.inputLeft.accumulate(k.left, 1.0f, k.accRe.data(), k.accIm.data(), nullptr,
-                                       nullptr);
-                FinishBlock(*fft_, k.accRe.data(), k.accIm.data(), k.scratch.data(), scale,
-                            k.wetLeft.data());
-                k.inputRight.push(k.blockRight.data(), *fft_);
-                k.accRe.clear();
-                k.accIm.clear();
-                k.inputRight.accumulate(k.rightResponse(), 1.0f, k.accRe.data(), k.accIm.data(),
-                                        nullptr, nullptr);
-                FinishBlock(*fft_, k.accRe.data(), k.accIm.data(), k.scratch.data(), scale,
-                            k.wetRight.data());
+                k.convolver.process(k.blockLeft.data(), k.blockRight.data(), k.wetLeft.data(),
+                                    k.wetRight.data(), *fft_, scale);
                 k.fill = 0;
             }
         }

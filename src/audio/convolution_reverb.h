@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/convolution_partitions.h"
+#include "audio/convolution_spectra.h"
 #include "audio/dsp_fft.h"
 
 namespace corvellum {

@@ -55,12 +55,20 @@ RealFft::RealFft(int size) : size_(size) {
                                              FFTW_ESTIMATE);
     inverse_ = fftwf_plan_guru_split_dft_c2r(1, &dim, 0, nullptr, re.data(), im.data(), in.data(),
                                              FFTW_ESTIMATE);
+    AlignedBuffer spectrum(static_cast<std::size_t>(2 * bins));
+    auto* complex = reinterpret_cast<fftwf_complex*>(spectrum.data());
+    forwardInterleaved_ = fftwf_plan_dft_r2c_1d(size, in.data(), complex, FFTW_ESTIMATE);
+    inverseInterleaved_ = fftwf_plan_dft_c2r_1d(size, complex, in.data(), FFTW_ESTIMATE);
 }
 
 RealFft::~RealFft() {
     std::lock_guard<std::mutex> lock(PlannerMutex());
     if (forward_ != nullptr) fftwf_destroy_plan(static_cast<fftwf_plan>(forward_));
     if (inverse_ != nullptr) fftwf_destroy_plan(static_cast<fftwf_plan>(inverse_));
+    if (forwardInterleaved_ != nullptr)
+        fftwf_destroy_plan(static_cast<fftwf_plan>(forwardInterleaved_));
+    if (inverseInterleaved_ != nullptr)
+        fftwf_destroy_plan(static_cast<fftwf_plan>(inverseInterleaved_));
 }
 
 void RealFft::forward(const float* in, float* re, float* im) const {
@@ -69,6 +77,16 @@ void RealFft::forward(const float* in, float* re, float* im) const {
 
 void RealFft::inverse(float* re, float* im, float* out) const {
     fftwf_execute_split_dft_c2r(static_cast<fftwf_plan>(inverse_), re, im, out);
+}
+
+void RealFft::forwardInterleaved(const float* in, float* spectrum) const {
+    fftwf_execute_dft_r2c(static_cast<fftwf_plan>(forwardInterleaved_), const_cast<float*>(in),
+                          reinterpret_cast<fftwf_complex*>(spectrum));
+}
+
+void RealFft::inverseInterleaved(float* spectrum, float* out) const {
+    fftwf_execute_dft_c2r(static_cast<fftwf_plan>(inverseInterleaved_),
+                          reinterpret_cast<fftwf_complex*>(spectrum), out);
 }
 
 // The inner loop of every partitioned convolution; built for AVX2/FMA where the CPU has them.

@@ -43,7 +43,10 @@ class RealFft {
     RealFft(const RealFft&) = delete;
     RealFft& operator=(const RealFft&) = delete;
 
-    bool valid() const { return forward_ != nullptr && inverse_ != nullptr; }
+    bool valid() const {
+        return forward_ != nullptr && inverse_ != nullptr && forwardInterleaved_ != nullptr &&
+               inverseInterleaved_ != nullptr;
+    }
     int size() const { return size_; }
     int bins() const { return size_ / 2 + 1; }
 
@@ -53,10 +56,18 @@ class RealFft {
     // Unscaled inverse: the result is `size` times the signal. Overwrites re and im.
     void inverse(float* re, float* im, float* out) const;
 
+    // The same transforms with the spectrum interleaved (re, im pairs, 2 × bins floats). FFTW's
+    // vector code paths serve this layout; its split layout goes through a slower generic copy.
+    void forwardInterleaved(const float* in, float* spectrum) const;
+    // Overwrites `spectrum`.
+    void inverseInterleaved(float* spectrum, float* out) const;
+
   private:
     int size_;
     void* forward_ = nullptr;
     void* inverse_ = nullptr;
+    void* forwardInterleaved_ = nullptr;
+    void* inverseInterleaved_ = nullptr;
 };
 
 // acc += a × b over n complex values in split form.
