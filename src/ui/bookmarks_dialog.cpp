@@ -8,9 +8,8 @@
 #include <wx/stattext.h>
 
 #include "bookmarks/bookmarks_model.h"
-#include "ui/control_names.h"
 #include "ui/dialog_helpers.h"
-#include "ui/translate_ui.h"
+#include "ui/list_dialog.h"
 
 namespace corvellum {
 
@@ -30,8 +29,7 @@ class BookmarksDialog : public wxDialog {
         filter_ = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, filters);
         auto* keys = new wxStaticText(
             this, wxID_ANY, wxString::FromUTF8("Enter = jump, Delete = remove, Escape = close"));
-        list_ = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr,
-                              wxLB_SINGLE | wxLB_NEEDED_SB);
+        list_ = NewSingleRowList(this);
         auto* close = new wxButton(this, wxID_CANCEL, wxString::FromUTF8("Close"));
 
         auto* top = new wxBoxSizer(wxHORIZONTAL);
@@ -42,12 +40,7 @@ class BookmarksDialog : public wxDialog {
         column->Add(top, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 7);
         column->Add(list_, 1, wxEXPAND | wxALL, 7);
         column->Add(close, 0, wxALIGN_RIGHT | wxRIGHT | wxBOTTOM, 7);
-        SetSizer(column);
-        SetMinSize(wxSize(300, 200));
-
-        TranslateDialog(this);
-        NameControls(this);
-        SetEscapeId(wxID_CANCEL);
+        FinishListDialog(this, column);
 
         filter_->SetSelection(model_.filter());
         filter_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
@@ -57,17 +50,13 @@ class BookmarksDialog : public wxDialog {
         list_->Bind(wxEVT_LISTBOX,
                     [this](wxCommandEvent&) { model_.select(list_->GetSelection()); });
         list_->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) { jumpAndClose(); });
-        Bind(wxEVT_CHAR_HOOK, &BookmarksDialog::onKey, this);
+        BindListKeys(this, list_, {[this] { jumpAndClose(); }, [this] { remove(); }});
 
         fill();
     }
 
   private:
-    void fill() {
-        SetListRows(list_, model_.lines());
-        SelectListRow(list_, model_.selected());
-        list_->SetFocus();
-    }
+    void fill() { ShowListRows(list_, model_.lines(), model_.selected()); }
 
     void jumpAndClose() {
         model_.select(list_->GetSelection());
@@ -77,31 +66,12 @@ class BookmarksDialog : public wxDialog {
         EndModal(wxID_OK);
     }
 
-    void onKey(wxKeyEvent& event) {
-        if (FindFocus() != list_ || event.HasAnyModifiers()) {
-            event.Skip();
-            return;
-        }
-        switch (event.GetKeyCode()) {
-            case WXK_RETURN:
-            case WXK_NUMPAD_ENTER:
-                jumpAndClose();
-                return;
-            case WXK_DELETE:
-            case WXK_NUMPAD_DELETE: {
-                model_.select(list_->GetSelection());
-                const std::string said = model_.deleteSelected();
-                if (said.empty()) return;
-                fill();
-                services_.announcer.announce(said, true);
-                return;
-            }
-            case WXK_ESCAPE:
-                EndModal(wxID_CANCEL);
-                return;
-            default:
-                event.Skip();
-        }
+    void remove() {
+        model_.select(list_->GetSelection());
+        const std::string said = model_.deleteSelected();
+        if (said.empty()) return;
+        fill();
+        services_.announcer.announce(said, true);
     }
 
     BookmarksServices services_;

@@ -44,4 +44,10 @@ void SelectListRow(wxListBox* list, int row) {
     list->EnsureVisible(row);
 }
 
+void ShowListRows(wxListBox* list, const std::vector<std::string>& rows, int selected) {
+    SetListRows(list, rows);
+    SelectListRow(list, selected);
+    list->SetFocus();
+}
+
 }  // namespace corvellum

@@ -32,4 +32,7 @@ void SetListCaretRow(wxListBox* list, int row);
 // Selects one row alone (or none for -1) and scrolls to it.
 void SelectListRow(wxListBox* list, int row);
 
+// Replaces every row, selects one (or none for -1) and gives the list the focus.
+void ShowListRows(wxListBox* list, const std::vector<std::string>& rows, int selected);
+
 }  // namespace corvellum

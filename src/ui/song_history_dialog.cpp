@@ -3,13 +3,11 @@
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/listbox.h>
-#include <wx/sizer.h>
 #include <wx/stattext.h>
 
 #include "bookmarks/song_history_model.h"
-#include "ui/control_names.h"
 #include "ui/dialog_helpers.h"
-#include "ui/translate_ui.h"
+#include "ui/list_dialog.h"
 
 namespace corvellum {
 
@@ -27,29 +25,11 @@ class SongHistoryDialog : public wxDialog {
         auto* label = new wxStaticText(
             this, wxID_ANY,
             wxString::FromUTF8("Recent songs captured from stream metadata (Ctrl+C to copy):"));
-        list_ = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr,
-                              wxLB_SINGLE | wxLB_NEEDED_SB);
+        list_ = NewSingleRowList(this);
         auto* copy = new wxButton(this, wxID_ANY, wxString::FromUTF8("&Copy"));
         auto* clear = new wxButton(this, wxID_ANY, wxString::FromUTF8("C&lear"));
         auto* close = new wxButton(this, wxID_CANCEL, wxString::FromUTF8("Close"));
-
-        // Label on top, the list filling the middle, Copy and Clear bottom left, Close bottom
-        // right; 7-pixel margins.
-        auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-        buttons->Add(copy, 0, wxRIGHT, 5);
-        buttons->Add(clear, 0);
-        buttons->AddStretchSpacer();
-        buttons->Add(close, 0);
-        auto* column = new wxBoxSizer(wxVERTICAL);
-        column->Add(label, 0, wxLEFT | wxRIGHT | wxTOP, 7);
-        column->Add(list_, 1, wxEXPAND | wxALL, 7);
-        column->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 7);
-        SetSizer(column);
-        SetMinSize(wxSize(300, 200));
-
-        TranslateDialog(this);
-        NameControls(this);
-        SetEscapeId(wxID_CANCEL);
+        LayOutListDialog(this, label, list_, copy, 5, clear, close);
 
         copy->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { copySelected(); });
         clear->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { clearAll(); });
@@ -61,11 +41,7 @@ class SongHistoryDialog : public wxDialog {
     }
 
   private:
-    void fill() {
-        SetListRows(list_, model_.rows());
-        SelectListRow(list_, model_.selected());
-        list_->SetFocus();
-    }
+    void fill() { ShowListRows(list_, model_.rows(), model_.selected()); }
 
     void copySelected() {
         model_.select(list_->GetSelection());

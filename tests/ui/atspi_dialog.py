@@ -8,77 +8,22 @@ control (matched on its own accessible name) ("role: name", e.g. "text: Enter ti
 "text: name = value" to check its content too.
 """
 import sys
-import time
 
-import pyatspi
-
-INTERACTIVE = {
-    pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY, pyatspi.ROLE_PASSWORD_TEXT, pyatspi.ROLE_TABLE,
-    pyatspi.ROLE_TREE_TABLE, pyatspi.ROLE_LIST, pyatspi.ROLE_LIST_BOX, pyatspi.ROLE_COMBO_BOX,
-    pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_PUSH_BUTTON,
-    pyatspi.ROLE_SLIDER, pyatspi.ROLE_SPIN_BUTTON, pyatspi.ROLE_PAGE_TAB,
-}
-
-
-def find_window(title, deadline):
-    while time.time() < deadline:
-        desktop = pyatspi.Registry.getDesktop(0)
-        for app in desktop:
-            if app is None or (app.name or "").lower() != "corvellum":
-                continue
-            for window in app:
-                if window is not None and window.name == title:
-                    return window
-        time.sleep(0.2)
-    return None
-
-
-def label_name(acc):
-    for relation in acc.getRelationSet():
-        if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY:
-            for i in range(relation.getNTargets()):
-                target = relation.getTarget(i)
-                if target is not None and target.name:
-                    return target.name
-    return ""
-
-
-def walk(acc, found):
-    try:
-        role = acc.getRole()
-        states = acc.getState()
-    except Exception:
-        return
-    if role in INTERACTIVE and states.contains(pyatspi.STATE_FOCUSABLE) and \
-            states.contains(pyatspi.STATE_SHOWING):
-        name = acc.name or ""
-        labelled = label_name(acc)
-        value = None
-        try:
-            text = acc.queryText()
-            value = text.getText(0, text.characterCount)
-        except Exception:
-            pass
-        found.append((acc.getRoleName(), name, labelled, value))
-    for child in acc:
-        if child is not None:
-            walk(child, found)
+from atspi_common import describe, open_window, shown_controls
 
 
 def main():
     title = sys.argv[1]
     expected = sys.argv[2:]
-    window = find_window(title, time.time() + 10)
+    window = open_window(title, 10, 0.5,
+                         lambda app, window: (app.name or "").lower() == "corvellum" and
+                         window.name == title)
     if window is None:
-        print(f"no window named '{title}'")
         return 1
-    time.sleep(0.5)
-    found = []
-    walk(window, found)
+    found = shown_controls(window, combo_focusable=False, read_text=True)
     failed = False
     for role, name, labelled, value in found:
-        print(f"{role}: {name}" + (f" = {value}" if value is not None else "") +
-              (f" (labelled by {labelled})" if labelled else ""))
+        print(describe(role, name, labelled, value))
         if not name and not labelled:
             print(f"  ^ unnamed {role}")
             failed = True

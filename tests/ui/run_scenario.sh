@@ -11,5 +11,5 @@ mkdir -p "$work/prog" "$work/run" "$work/media"
 chmod 700 "$work/run"
 cp "$program" "$work/prog/corvellum"
 export UI_WORK=$work UI_LIB=$here/ui_lib.sh UI_HERE=$here
-exec timeout 110 xvfb-run -a -s "-screen 0 1280x1024x24" \
-    dbus-run-session -- bash "$scenario"
+source "$here/xvfb_lib.sh"
+run_headless 110 bash "$scenario"

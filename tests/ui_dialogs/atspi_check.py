@@ -10,71 +10,25 @@ atspi_check.py labels TITLE
     prints every label's text (a message box's message is one). TITLE "alert" takes the
     first message box.
 """
+import os
 import sys
-import time
 
 import pyatspi
 
-INTERACTIVE = {
-    pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY, pyatspi.ROLE_PASSWORD_TEXT, pyatspi.ROLE_TABLE,
-    pyatspi.ROLE_TREE_TABLE, pyatspi.ROLE_LIST, pyatspi.ROLE_LIST_BOX, pyatspi.ROLE_COMBO_BOX,
-    pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_PUSH_BUTTON,
-    pyatspi.ROLE_SLIDER, pyatspi.ROLE_SPIN_BUTTON, pyatspi.ROLE_PAGE_TAB,
-}
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ui"))
+from atspi_common import describe, open_window, shown_controls, walk  # noqa: E402
 
 
-def find_window(title, deadline):
-    while time.time() < deadline:
-        for app in pyatspi.Registry.getDesktop(0):
-            if app is None:
-                continue
-            for window in app:
-                if window is None:
-                    continue
-                # GTK names a message box after its kind ("Warning"), not its caption.
-                if window.name == title or (title == "alert" and
-                                            window.getRole() == pyatspi.ROLE_ALERT):
-                    return window
-        time.sleep(0.2)
-    return None
-
-
-def label_name(acc):
-    for relation in acc.getRelationSet():
-        if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY:
-            for i in range(relation.getNTargets()):
-                target = relation.getTarget(i)
-                if target is not None and target.name:
-                    return target.name
-    return ""
-
-
-def walk(acc, visit):
-    try:
-        visit(acc)
-        children = list(acc)
-    except Exception:
-        return
-    for child in children:
-        if child is not None:
-            walk(child, visit)
+def is_window(title, window):
+    # GTK names a message box after its kind ("Warning"), not its caption.
+    return window.name == title or (title == "alert" and window.getRole() == pyatspi.ROLE_ALERT)
 
 
 def names(window, expected):
-    found = []
-
-    def visit(acc):
-        states = acc.getState()
-        # GTK's combo box takes focus in an inner button it does not expose: take it as shown.
-        focusable = states.contains(pyatspi.STATE_FOCUSABLE) or \
-            acc.getRole() == pyatspi.ROLE_COMBO_BOX
-        if acc.getRole() in INTERACTIVE and focusable and states.contains(pyatspi.STATE_SHOWING):
-            found.append((acc.getRoleName(), acc.name or "", label_name(acc)))
-
-    walk(window, visit)
+    found = shown_controls(window)
     failed = False
-    for role, name, labelled in found:
-        print(f"{role}: {name}" + (f" (labelled by {labelled})" if labelled else ""))
+    for role, name, labelled, _ in found:
+        print(describe(role, name, labelled))
         if not name and not labelled:
             print(f"  ^ unnamed {role}")
             failed = True
@@ -82,7 +36,7 @@ def names(window, expected):
         role, _, name = item.partition(": ")
         # A GTK combo box's name is its current value: its label counts through the relation.
         if not any(r == role and (n == name or (r == "combo box" and l == name))
-                   for r, n, l in found):
+                   for r, n, l, _ in found):
             print(f"missing: {item}")
             failed = True
     return 1 if failed else 0
@@ -111,11 +65,9 @@ def labels(window):
 
 def main():
     command, title = sys.argv[1], sys.argv[2]
-    window = find_window(title, time.time() + 10)
+    window = open_window(title, 10, 0.5, lambda app, window: is_window(title, window))
     if window is None:
-        print(f"no window named '{title}'")
         return 1
-    time.sleep(0.5)
     if command == "names":
         return names(window, sys.argv[3:])
     if command == "rows":

@@ -1,5 +1,6 @@
 # Shared steps of the dialog scenarios. Sourced; DIALOGS_WORK is the scratch folder.
 set -eu
+source "$DIALOGS_HERE/../ui/xvfb_lib.sh"
 SPEECH=$DIALOGS_WORK/speech.txt
 RESULT=$DIALOGS_WORK/result.txt
 APP_PID=
@@ -7,10 +8,8 @@ WID=
 
 fail() {
     echo "FAIL: $*" >&2
-    echo "--- spoken:" >&2
-    cat "$SPEECH" >&2 2>/dev/null || true
-    echo "--- result:" >&2
-    cat "$RESULT" >&2 2>/dev/null || true
+    show_log spoken "$SPEECH"
+    show_log result "$RESULT"
     [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
     exit 1
 }
@@ -29,35 +28,19 @@ open_dialog() {
 
 # focus_window TITLE: waits for a window with exactly that title and gives it the focus.
 focus_window() {
-    WID=$(timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | tail -n1) ||
-        fail "no window '$1'"
-    # wx's idle-time passes (tab order, accessible relations) run after the first paint.
-    sleep 1
-    xdotool windowfocus --sync "$WID"
-}
-
-keys() {
-    xdotool key --delay 150 "$@"
+    focus_new_window "^$1\$" "no window '$1'" tail
 }
 
 # wait_closed: the program ends when its dialog closes.
 wait_closed() {
-    for _ in $(seq 50); do
-        kill -0 "$APP_PID" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$APP_PID" 2>/dev/null && fail "the dialog did not close"
+    wait_for_exit "$APP_PID" || fail "the dialog did not close"
     wait "$APP_PID" || fail "the program exited with an error"
     APP_PID=
 }
 
 # wait_for_line FILE TEXT: up to 5 s for an exact line.
 wait_for_line() {
-    for _ in $(seq 50); do
-        grep -qxF -- "$2" "$1" 2>/dev/null && return 0
-        sleep 0.1
-    done
-    fail "no line '$2' in $(basename "$1")"
+    wait_for_file_line "$1" "$2" || fail "no line '$2' in $(basename "$1")"
 }
 
 # expect_rows TITLE ROW...: the list shows exactly these rows ("*" marks a selected one).

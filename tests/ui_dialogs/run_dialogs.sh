@@ -8,5 +8,5 @@ here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d /tmp/corvellum-dialogs.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 export DIALOGS_APP=$program DIALOGS_WORK=$work DIALOGS_HERE=$here
-exec timeout 110 xvfb-run -a -s "-screen 0 1280x1024x24" \
-    dbus-run-session -- bash -c 'source "$DIALOGS_HERE/dialogs_lib.sh"; source "$1"' _ "$scenario"
+source "$here/../ui/xvfb_lib.sh"
+run_headless 110 bash -c 'source "$DIALOGS_HERE/dialogs_lib.sh"; source "$1"' _ "$scenario"

@@ -2,12 +2,16 @@
 """Usage: atspi_set_text.py TITLE PAGE_INDEX NAME TEXT
 Selects a page of the window's notebook, focuses the text control named NAME on it and
 replaces its content with TEXT, as typing would."""
+import os
 import sys
 import time
 
 import pyatspi
 
-from atspi_options import find, find_window
+from atspi_options import find
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ui"))
+from atspi_common import open_window  # noqa: E402
 
 
 def named_text(acc, name):
@@ -27,11 +31,9 @@ def named_text(acc, name):
 
 def main():
     title, page, name, text = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
-    window = find_window(title, time.time() + 15)
+    window = open_window(title, 15, 0.5)
     if window is None:
-        print(f"no window named '{title}'")
         return 1
-    time.sleep(0.5)
     find(window, pyatspi.ROLE_PAGE_TAB_LIST).querySelection().selectChild(page)
     time.sleep(0.4)
     field = named_text(window, name)

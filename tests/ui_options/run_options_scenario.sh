@@ -8,5 +8,5 @@ work=$(mktemp -d /tmp/corvellum-options.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/run" && chmod 700 "$work/run"
 export OPTIONS_APP=$app OPTIONS_WORK=$work OPTIONS_HERE=$here
-exec timeout 170 xvfb-run -a -s "-screen 0 1280x1024x24" \
-    dbus-run-session -- bash "$here/options_accessible.sh"
+source "$here/../ui/xvfb_lib.sh"
+run_headless 170 bash "$here/options_accessible.sh"

@@ -1,0 +1,59 @@
+# Steps every headless scenario shares, whatever program it drives. Sourced after `set -eu` by
+# the scenario libraries, whose own fail MESSAGE prints their logs and exits.
+
+# run_headless SECONDS COMMAND...: runs COMMAND in a private X server and D-Bus session (which
+# starts the AT-SPI bus), stopped after SECONDS. Not exec'd, so the caller's clean-up trap runs.
+run_headless() {
+    local seconds=$1
+    shift
+    timeout "$seconds" xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- "$@"
+}
+
+# use_scratch_home DIR: runtime files, settings and cache go to DIR; sound to the null device.
+use_scratch_home() {
+    export XDG_RUNTIME_DIR=$1/run XDG_CONFIG_HOME=$1/config XDG_CACHE_HOME=$1/cache
+    export CORVELLUM_AUDIO_DEVICE=null
+}
+
+# show_log TITLE FILE [LINES]: a file (or its last LINES) under a heading, for a failure report.
+show_log() {
+    echo "--- $1:" >&2
+    if [ -n "${3:-}" ]; then
+        tail -n "$3" "$2" >&2 2>/dev/null || true
+    else
+        cat "$2" >&2 2>/dev/null || true
+    fi
+}
+
+# focus_new_window PATTERN MESSAGE [head|tail]: waits up to 20 s for a visible window whose
+# title matches PATTERN (the first one found, or the last with tail), gives it the focus and
+# sets WID; fails with MESSAGE when none comes.
+focus_new_window() {
+    WID=$(timeout 20 xdotool search --sync --onlyvisible --name "$1" | "${3:-head}" -n1) ||
+        fail "$2"
+    # wx's idle-time passes (tab order, accessible relations) run after the first paint.
+    sleep 1
+    xdotool windowfocus --sync "$WID"
+}
+
+keys() {
+    xdotool key --delay 150 "$@"
+}
+
+# wait_for_exit PID: up to 5 s for the process to end; false while it still runs.
+wait_for_exit() {
+    for _ in $(seq 50); do
+        kill -0 "$1" 2>/dev/null || break
+        sleep 0.1
+    done
+    ! kill -0 "$1" 2>/dev/null
+}
+
+# wait_for_file_line FILE TEXT: up to 5 s for an exact line in FILE; false when it never comes.
+wait_for_file_line() {
+    for _ in $(seq 50); do
+        grep -qxF -- "$2" "$1" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
