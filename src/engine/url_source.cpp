@@ -447,7 +447,7 @@ class UrlSource final : public Source {
     mutable std::mutex tagMutex_;
     std::string meta_;
     std::vector<std::string> httpHeaders_, icyHeaders_;
-    const std::vector<std::string> empty_;
+    const std::vector<std::string> empty_{};
 
     std::mutex notifyMutex_;
     std::function<void(SyncKind)> notify_;
