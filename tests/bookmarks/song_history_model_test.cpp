@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "../scheduler/local_time.h"
 #include "storage/database_fixture.h"
+#include "support/local_time.h"
 #include "support/recording_ui_port.h"
 
 namespace corvellum {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "local_time.h"
+#include "support/local_time.h"
 
 namespace corvellum {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "local_time.h"
+#include "support/local_time.h"
 #include "scheduler/next_due_time.h"
 #include "scheduler/schedule_list.h"
 #include "storage/database_fixture.h"

@@ -11,6 +11,7 @@
 #include "storage/database_positions.h"
 #include "storage/database_radio.h"
 #include "storage/database_schedule.h"
+#include "support/local_time.h"
 
 namespace corvellum::test {
 namespace {
@@ -172,17 +173,6 @@ TEST_F(DatabaseTest, PodcastsAreUniqueByExactFeedUrlAndFollowTheSortOrderRule) {
     EXPECT_TRUE(DeletePodcast(db, shout));
     ASSERT_TRUE(ResetPodcastOrder(db));
     EXPECT_EQ(Names(ListPodcasts(db)), "Aaa:0,Art:0,news:0");
-}
-
-std::int64_t LocalTime(int year, int month, int day, int hour, int minute) {
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_isdst = -1;
-    return static_cast<std::int64_t>(std::mktime(&t));
 }
 
 TEST(ScheduledEventLabel, NamesStateActionLocalTimeRepeatAndDuration) {
