@@ -22,5 +22,6 @@ function(corvellum_test name)
   target_compile_definitions(test_${name} PRIVATE
     CORVELLUM_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/../shared/fixtures"
     CORVELLUM_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  # Each test is named after its folder ("engine.UrlSourceTest.Open") so runs can pick folders.
+  gtest_discover_tests(test_${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
 endfunction()

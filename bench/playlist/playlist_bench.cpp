@@ -3,12 +3,17 @@
 #include <malloc.h>
 #include <stdlib.h>
 
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "playlist/folder_scan.h"
+#include "playlist/folder_scan_job.h"
 #include "playlist/m3u_file.h"
 
 namespace corvellum {
@@ -109,6 +114,72 @@ void BM_ScanFolder20k(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kTreeFiles);
 }
 BENCHMARK(BM_ScanFolder20k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The bench thread plays the UI thread: it waits for the worker's task and runs it.
+class WaitingDispatcher : public Dispatcher {
+  public:
+    void post(std::function<void()> task) override {
+        {
+            std::lock_guard lock(mutex_);
+            tasks_.push_back(std::move(task));
+        }
+        signal_.notify_all();
+    }
+    void runOne() {
+        std::unique_lock lock(mutex_);
+        signal_.wait(lock, [this] { return !tasks_.empty(); });
+        std::function<void()> task = std::move(tasks_.front());
+        tasks_.pop_front();
+        lock.unlock();
+        task();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable signal_;
+    std::deque<std::function<void()>> tasks_;
+};
+
+constexpr int kBigTreeFiles = 200000;
+
+// 100 artists x 40 albums x 50 tracks of empty files, a cover in every album.
+void WriteBigTree(const fs::path& root) {
+    for (int a = 0; a < 100; ++a) {
+        for (int b = 0; b < 40; ++b) {
+            fs::path album =
+                root / ("Artist " + std::to_string(a)) / ("Album " + std::to_string(b));
+            fs::create_directories(album);
+            std::ofstream(album / "cover.jpg");
+            for (int t = 0; t < 50; ++t) std::ofstream(album / (std::to_string(t) + " track.flac"));
+        }
+    }
+}
+
+// Add Folder on a huge tree as the window runs it: scan and sort on the worker, the result
+// taken on the waiting thread. items_per_second is files per second.
+void BM_ScanJob200k(benchmark::State& state) {
+    BenchFolder folder;
+    WriteBigTree(folder.path());
+    const std::string root = folder.path().string();
+    WaitingDispatcher ui;
+    FolderScanJob job(&ui);
+    for (auto _ : state) {
+        std::size_t count = 0;
+        job.start(
+            [&root](const ScanControl& control) {
+                FolderExpansion found;
+                ScanFolder(root, found.entries, control);
+                SortScannedPaths(found.entries);
+                return found;
+            },
+            [&count](FolderExpansion found) { count = found.entries.size(); });
+        ui.runOne();
+        if (count != kBigTreeFiles) state.SkipWithError("wrong file count");
+    }
+    state.SetItemsProcessed(state.iterations() * kBigTreeFiles);
+}
+// Real time: the work happens on the worker, not on the thread the CPU clock measures.
+BENCHMARK(BM_ScanJob200k)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace corvellum

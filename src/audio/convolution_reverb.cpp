@@ -40,7 +40,14 @@ ConvolutionReverb::ConvolutionReverb() : fft_(std::make_unique<RealFft>(kFftSize
 
 ConvolutionReverb::~ConvolutionReverb() = default;
 
-bool ConvolutionReverb::loadImpulseResponse(const std::string& path) {
+ConvolutionReverb::Prepared::Prepared() = default;
+ConvolutionReverb::Prepared::~Prepared() = default;
+ConvolutionReverb::Prepared::Prepared(Prepared&&) noexcept = default;
+ConvolutionReverb::Prepared& ConvolutionReverb::Prepared::operator=(Prepared&&) noexcept = default;
+
+bool ConvolutionReverb::prepareImpulseResponse(const std::string& path, Prepared* out,
+                                               const std::function<bool()>& cancelled) const {
+    auto stop = [&] { return cancelled && cancelled(); };
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (file == nullptr) return false;
@@ -50,48 +57,75 @@ bool ConvolutionReverb::loadImpulseResponse(const std::string& path) {
         sf_close(file);
         return false;
     }
-    std::unique_ptr<Kernel> kernel;
-    int frames = 0;
     try {
         std::vector<float> samples(static_cast<std::size_t>(info.frames) * info.channels);
-        const sf_count_t read = sf_readf_float(file, samples.data(), info.frames);
+        // Read in slices so that a cancelled load stops soon, even on a large file.
+        constexpr sf_count_t kSlice = 1 << 16;
+        sf_count_t read = 0;
+        while (read < info.frames && !stop()) {
+            const sf_count_t got = sf_readf_float(file, samples.data() + read * info.channels,
+                                                  std::min<sf_count_t>(kSlice, info.frames - read));
+            if (got <= 0) break;
+            read += got;
+        }
         sf_close(file);
         file = nullptr;
-        if (read <= 0) return false;
-        frames = static_cast<int>(read);
+        if (read <= 0 || stop()) return false;
+        const int frames = static_cast<int>(read);
         const int channels = info.channels;
         const int partitions = (frames + kPartitionSize - 1) / kPartitionSize;
         const bool stereo = channels >= 2;
-        kernel = std::make_unique<Kernel>(partitions, stereo);
+        auto kernel = std::make_unique<Kernel>(partitions, stereo);
         // De-interleave one side at a time into a contiguous response.
         std::vector<float> side(static_cast<std::size_t>(frames));
         for (int s = 0; s < (stereo ? 2 : 1); ++s) {
+            if (stop()) return false;
             for (int i = 0; i < frames; ++i) {
                 const float v = samples[static_cast<std::size_t>(i) * channels + s];
                 side[i] = std::isfinite(v) ? v : 0.0f;
             }
             kernel->convolver.setResponse(s, side.data(), frames, *fft_);
         }
-        kernels_.reserve(kernels_.size() + 1);
+        out->kernel = std::move(kernel);
+        out->path = path;
+        out->sampleRate = info.samplerate;
+        out->channels = channels;
+        out->frames = frames;
+        return true;
     } catch (const std::bad_alloc&) {
         if (file != nullptr) sf_close(file);
         return false;
     }
+}
 
-    Kernel* fresh = kernel.get();
-    kernels_.push_back(std::move(kernel));
+bool ConvolutionReverb::install(Prepared prepared) {
+    if (!prepared.kernel) return false;
+    std::lock_guard<std::mutex> installing(installMutex_);
+    try {
+        kernels_.reserve(kernels_.size() + 1);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    Kernel* fresh = prepared.kernel.get();
+    kernels_.push_back(std::move(prepared.kernel));
     published_.store(fresh);
     {
         std::lock_guard<std::mutex> lock(infoMutex_);
-        path_ = path;
-        sampleRate_ = info.samplerate;
-        channels_ = info.channels;
-        frames_ = frames;
+        path_ = std::move(prepared.path);
+        sampleRate_ = prepared.sampleRate;
+        channels_ = prepared.channels;
+        frames_ = prepared.frames;
         partitions_ = fresh->convolver.partitions();
         loaded_ = true;
     }
     releaseUnusedKernels();
     return true;
+}
+
+bool ConvolutionReverb::loadImpulseResponse(const std::string& path) {
+    Prepared prepared;
+    if (!prepareImpulseResponse(path, &prepared)) return false;
+    return install(std::move(prepared));
 }
 
 void ConvolutionReverb::releaseUnusedKernels() {

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,6 +24,18 @@ constexpr std::int64_t kMaxImpulseResponseBytes = 104857600;
 
 class ConvolutionReverb {
   public:
+    struct Kernel;
+    // An impulse response read and transformed, ready to be installed.
+    struct Prepared {
+        Prepared();
+        ~Prepared();
+        Prepared(Prepared&&) noexcept;
+        Prepared& operator=(Prepared&&) noexcept;
+        std::unique_ptr<Kernel> kernel;
+        std::string path;
+        int sampleRate = 0, channels = 0, frames = 0;
+    };
+
     static constexpr int kPartitionSize = 1024;
     static constexpr int kFftSize = 2 * kPartitionSize;
 
@@ -35,6 +48,12 @@ class ConvolutionReverb {
     // previous response stays. Mono responses serve both sides; of more channels the first two
     // are the left and right. Not to be called from two threads at once.
     bool loadImpulseResponse(const std::string& path);
+    // The two halves of a load, for a loader thread: the slow part, which touches nothing the
+    // convolver runs with (`cancelled` is polled while reading and transforming; null = never),
+    // and the swap into the running procedure. Any thread but the audio thread.
+    bool prepareImpulseResponse(const std::string& path, Prepared* out,
+                                const std::function<bool()>& cancelled = {}) const;
+    bool install(Prepared prepared);
     // Clears the run-time state before the next block (a new stream).
     void prepareConvolver(int sampleRate);
 
@@ -51,8 +70,6 @@ class ConvolutionReverb {
     void process(float* interleaved, int frames, int channels, int sampleRate);
 
   private:
-    struct Kernel;
-
     std::unique_ptr<RealFft> fft_;
     std::atomic<float> mix_{50.0f};
     std::atomic<float> gainDb_{0.0f};
@@ -65,6 +82,7 @@ class ConvolutionReverb {
     std::atomic<Kernel*> active_{nullptr};
     std::atomic<std::uint64_t> epoch_{0};
     std::atomic<bool> resetRequested_{false};
+    std::mutex installMutex_;                       // loader side: one install at a time
     std::vector<std::unique_ptr<Kernel>> kernels_;  // loader side
     mutable std::mutex infoMutex_;  // the description below; never taken by the audio thread
     std::string path_;

@@ -1,4 +1,4 @@
-// URL sources by handle, and the player's sequence of opening attempts.
+// URL sources by handle, and the player's opener.
 #include "engine/engine.h"
 #include "engine/errors.h"
 #include "engine/registry.h"
@@ -6,32 +6,18 @@
 
 namespace corvellum::engine {
 
-Handle CreateUrlSource(const std::string& url, std::uint32_t flags) {
-    auto source = OpenUrlSource(url, flags, GetNetConfig());
+Handle CreateUrlSource(const std::string& url, std::uint32_t flags, const CancelFlag& cancel) {
+    auto source = OpenUrlSource(url, flags, GetNetConfig(), cancel);
     if (!source) return 0;
     Entry e;
     e.source = MakeSourceObject(std::move(source));
     return RegisterEntry(std::move(e));
 }
 
-Handle CreateUrlSourceAnyFormat(const std::string& url) {
-    const std::uint32_t attempts[] = {
-        kSourceStatus | kSourceAac,
-        kSourceStatus,
-        kSourceStatus | kSourceBlock | kSourceAac,
-        kSourceStatus | kSourceBlock,
-    };
-    for (std::uint32_t flags : attempts) {
-        if (Handle h = CreateUrlSource(url, flags)) return h;
-        const int error = LastError();
-        // Only the format can differ between attempts; a server that cannot be reached would
-        // cost a full time-out per attempt.
-        if (error == kErrorFileOpen || error == kErrorTimeout || error == kErrorSsl ||
-            error == kErrorNoNet || error == kErrorMem) {
-            return 0;
-        }
-    }
-    return 0;
+Handle CreateUrlSourceAnyFormat(const std::string& url, const CancelFlag& cancel) {
+    // FFmpeg probes the first bytes for the format and learns from the answer whether ranges
+    // work, so one connection settles what separate attempts per format and mode would.
+    return CreateUrlSource(url, kSourceStatus, cancel);
 }
 
 bool IsSourceWaiting(Handle source) {

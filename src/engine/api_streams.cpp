@@ -41,10 +41,16 @@ Handle RegisterStream(std::shared_ptr<Stream> stream) {
 
 }  // namespace
 
-Handle CreateFileSource(const std::string& pathUtf8, std::uint32_t /*flags*/) {
+CancelFlag MakeCancelFlag() {
+    return std::make_shared<std::atomic<bool>>(false);
+}
+
+Handle CreateFileSource(const std::string& pathUtf8, std::uint32_t /*flags*/,
+                        const CancelFlag& cancel) {
+    if (cancel && cancel->load()) return Fail(kErrorCancelled), 0;
     // MIDI files are rendered by the synthesiser whatever their extension.
     if (IsMidiFile(pathUtf8)) return CreateMidiSource(pathUtf8, 0);
-    auto source = OpenFileSource(pathUtf8);
+    auto source = OpenFileSource(pathUtf8, cancel);
     if (!source) return 0;
     Entry e;
     e.source = MakeSourceObject(std::move(source));

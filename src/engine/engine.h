@@ -4,8 +4,10 @@
 // thread. No exception leaves this interface.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,7 @@ constexpr int kErrorPosition = 107;      // position outside the stream
 constexpr int kErrorEncoder = 108;       // an encoder could not be created or written
 constexpr int kErrorEnded = 109;         // the stream has played to its end
 constexpr int kErrorNotPlaying = 110;    // the stream is not playing (pause of a stopped stream)
+constexpr int kErrorCancelled = 111;     // the caller's CancelFlag was set during the call
 constexpr int kErrorUnknown = -1;
 
 // Error of the last failed call on this thread.
@@ -104,8 +107,14 @@ struct ChannelInfo {
     std::string container;  // e.g. "mp3", "ogg", "mov,mp4,m4a,3gp,3g2,mj2"
 };
 
+// Set from any thread to abandon an open (or a read of the source it opened) in progress: the
+// call returns promptly with kErrorCancelled instead of waiting on the disk or the network.
+using CancelFlag = std::shared_ptr<std::atomic<bool>>;
+CancelFlag MakeCancelFlag();
+
 // A decoding source of interleaved float samples from a local file.
-Handle CreateFileSource(const std::string& pathUtf8, std::uint32_t flags);
+Handle CreateFileSource(const std::string& pathUtf8, std::uint32_t flags,
+                        const CancelFlag& cancel = {});
 // Frames written (up to `frames`), 0 at the end, -1 on error. A network source also returns 0
 // while it is buffering; IsSourceWaiting tells the two apart.
 int ReadSource(Handle source, float* interleaved, int frames);
@@ -118,23 +127,31 @@ struct NetConfig {
     int timeoutMs = 30000;      // connecting, and the longest wait for data before giving up
     int bufferMs = 10000;       // audio kept ahead of playback
     int prebufferPercent = 50;  // of bufferMs, filled before playback starts or resumes
+    // A live stream that loses its connection (an error, or nothing for a few seconds) is
+    // reopened until audio flows again or this long has passed; then its input ends.
+    int reconnectWindowMs = 60000;
 };
 // Applies to sources opened afterwards. Values are clamped to sane ranges.
 void SetNetConfig(const NetConfig& config);
 NetConfig GetNetConfig();
 
 // A decoding source over http:// or https:// (MP3, AAC/ADTS, Ogg, HLS and whatever else FFmpeg
-// demuxes). Blocks while connecting (at most the time-out). Errors: kErrorFileOpen (cannot
-// connect, HTTP error), kErrorSsl, kErrorNoNet, kErrorTimeout, kErrorFileForm, kErrorCodec.
+// demuxes). Blocks while connecting (at most the time-out, or until `cancel` is set). Errors:
+// kErrorFileOpen (cannot connect, HTTP error, redirect loop), kErrorSsl, kErrorNoNet,
+// kErrorTimeout, kErrorFileForm, kErrorCodec, kErrorCancelled. Seeking a finite file returns at
+// once: while the range request runs the source reads nothing (IsSourceWaiting is true) and its
+// position is the target; a refused or stalled request fires SyncKind::kSeekFailed and playback
+// goes on from where it was. A live stream reconnects after a loss (kReconnecting, kReconnected)
+// for up to NetConfig::reconnectWindowMs.
 // A live stream has an unknown length (-1). Header lists: TagKind::kHttp and kIcy give
 // "name: value" lines; TagKind::kMeta gives the latest ICY block ("StreamTitle='...';").
 // SyncKind::kMeta fires when that block changes; kDownload once when a finite file has been
 // fetched to its end.
-Handle CreateUrlSource(const std::string& url, std::uint32_t flags);
-// The player's four attempts: AAC then any format with kSourceStatus, then both again adding
-// kSourceBlock. Stops early on a failure that another attempt cannot mend (no connection,
-// time-out, TLS), so an unreachable server costs one time-out, not four.
-Handle CreateUrlSourceAnyFormat(const std::string& url);
+Handle CreateUrlSource(const std::string& url, std::uint32_t flags, const CancelFlag& cancel = {});
+// The player's opener: one connection with kSourceStatus, any format FFmpeg recognises in the
+// first bytes (AAC/ADTS included). A server that does not honour ranges, or gives no length,
+// gives a source that cannot seek (as kSourceBlock would) instead of a second attempt.
+Handle CreateUrlSourceAnyFormat(const std::string& url, const CancelFlag& cancel = {});
 
 // ---- MIDI
 // ------------------------------------------------------------------------------------------- The
@@ -146,6 +163,12 @@ Handle LoadSoundFont(const std::string& pathUtf8);
 bool FreeSoundFont(Handle font);
 // The font of MIDI sources opened from now on; 0 = back to kSystemSoundFontPath.
 bool SetDefaultSoundFont(Handle font);
+// A default font is being loaded on another thread: MIDI sources opened from now on wait for
+// it (instead of taking the system font) until the matching SettleDefaultSoundFont, called once
+// SetDefaultSoundFont has run or the load has failed. Opening sources happens off the UI thread,
+// so only that worker waits.
+void ExpectDefaultSoundFont();
+void SettleDefaultSoundFont();
 // Replaces the font of one MIDI source (or of the source of a playing stream).
 bool SetSourceSoundFont(Handle sourceOrStream, Handle font);
 // Voice limit for MIDI sources opened from now on (clamped to 1..1000; default 128).
@@ -200,7 +223,11 @@ bool FreeStream(Handle handle);
 
 // ---- Syncs
 // ----------------------------------------------------------------------------------------
-enum class SyncKind { kEnd, kMeta, kDownload };
+// kSeekFailed: a network source could not carry out a seek it had accepted (the server refused
+// or stalled the range request); playback went on from where it was.
+// kReconnecting: a live network source lost its connection and is reconnecting (once per loss);
+// kReconnected: it plays again after that.
+enum class SyncKind { kEnd, kMeta, kDownload, kSeekFailed, kReconnecting, kReconnected };
 // The callback runs on an engine thread; it must only post to the UI thread. kEnd needs a
 // playing stream; kMeta and kDownload may be set on a source or on the stream that plays it.
 // A kDownload sync set after the download finished runs at once, on the calling thread.

@@ -38,6 +38,7 @@ bool HasVbrHeader(const std::string& path, std::size_t skip) {
 
 class FfmpegFileSource final : public Source {
   public:
+    explicit FfmpegFileSource(CancelFlag cancel) : cancel_(std::move(cancel)) {}
     ~FfmpegFileSource() override { ff_.close(); }
 
     bool open(const std::string& path) {
@@ -46,6 +47,11 @@ class FfmpegFileSource final : public Source {
             return Fail(kErrorFileOpen);
         }
         path_ = path;
+        ff_.format = avformat_alloc_context();
+        if (!ff_.format) return Fail(kErrorMem);
+        // A slow disk or a huge file must not hold an open the caller has given up on.
+        ff_.format->interrupt_callback.callback = &FfmpegFileSource::Interrupted;
+        ff_.format->interrupt_callback.opaque = this;
         AVDictionary* options = nullptr;
         // Only the local file itself may be opened: a playlist-like container must not reach
         // the network or other protocols on our behalf.
@@ -54,10 +60,11 @@ class FfmpegFileSource final : public Source {
         int rc = avformat_open_input(&ff_.format, url.c_str(), nullptr, &options);
         av_dict_free(&options);
         if (rc < 0) {
-            ff_.format = nullptr;
-            return Fail(ErrorFromFfmpegOpen(rc));
+            ff_.format = nullptr;  // freed by avformat_open_input
+            return Fail(cancelled() ? kErrorCancelled : ErrorFromFfmpegOpen(rc));
         }
         rc = avformat_find_stream_info(ff_.format, nullptr);
+        if (rc < 0 && cancelled()) return Fail(kErrorCancelled);
         if (rc < 0) return Fail(rc == AVERROR(ENOMEM) ? kErrorMem : kErrorFileForm);
         rc = ff_.openAudio(/*codecMemoryError=*/true);
         if (rc != 0) return Fail(rc);
@@ -81,6 +88,7 @@ class FfmpegFileSource final : public Source {
 
         // Decode the first frames now: a file that opens but yields no audio fails here.
         if (!fillPending()) {
+            if (cancelled()) return Fail(kErrorCancelled);
             if (lastErrorWasFatal_) return false;
             if (length_ > 0 || decodeErrors_ > 0) return Fail(kErrorFileForm);
         }
@@ -141,6 +149,11 @@ class FfmpegFileSource final : public Source {
     }
 
   private:
+    static int Interrupted(void* opaque) {
+        return static_cast<FfmpegFileSource*>(opaque)->cancelled() ? 1 : 0;
+    }
+    bool cancelled() const { return cancel_ && cancel_->load(); }
+
     bool DetectVbr() const {
         const AVCodecID id = ff_.stream->codecpar->codec_id;
         if (id == AV_CODEC_ID_MP3) return HasVbrHeader(path_, tags_.id3v2.size());
@@ -238,6 +251,7 @@ class FfmpegFileSource final : public Source {
         return pendingFrames_ > pendingAt_;
     }
 
+    CancelFlag cancel_;
     std::string path_;
     FfmpegDecoder ff_;
     std::int64_t length_ = -1;
@@ -268,9 +282,10 @@ int ErrorFromFfmpegOpen(int averror) {
     return kErrorFileForm;
 }
 
-std::unique_ptr<Source> OpenFileSource(const std::string& pathUtf8) {
+std::unique_ptr<Source> OpenFileSource(const std::string& pathUtf8, const CancelFlag& cancel) {
     av_log_set_level(AV_LOG_QUIET);
-    auto source = std::make_unique<FfmpegFileSource>();
+    if (cancel && cancel->load()) return Fail(kErrorCancelled), nullptr;
+    auto source = std::make_unique<FfmpegFileSource>(cancel);
     if (!source->open(pathUtf8)) return nullptr;
     return source;
 }

@@ -9,8 +9,9 @@
 namespace corvellum::engine {
 
 // Opens and primes the file (its first frames are decoded, so a file that cannot produce audio
-// fails here). Null with LastError set on failure.
-std::unique_ptr<Source> OpenFileSource(const std::string& pathUtf8);
+// fails here). Setting `cancel` abandons the open (kErrorCancelled) and ends later reads. Null
+// with LastError set on failure.
+std::unique_ptr<Source> OpenFileSource(const std::string& pathUtf8, const CancelFlag& cancel = {});
 
 // Maps an FFmpeg error code met while opening to the engine's error numbers.
 int ErrorFromFfmpegOpen(int averror);

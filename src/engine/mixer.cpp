@@ -39,7 +39,10 @@ void Mixer::render(float* out, int frames) {
     left_.fetch_add(1);
 }
 
+// Readers of the slots other than the callback count themselves in too, so that remove()
+// waits for them before the voice is freed.
 std::size_t Mixer::availableFrames() const {
+    entered_.fetch_add(1);
     std::size_t least = std::numeric_limits<std::size_t>::max();
     bool any = false;
     for (auto& slot : slots_) {
@@ -48,15 +51,22 @@ std::size_t Mixer::availableFrames() const {
         any = true;
         least = std::min(least, v->ring.size());
     }
+    left_.fetch_add(1);
     return any ? least : 0;
 }
 
 bool Mixer::anyActive() const {
+    entered_.fetch_add(1);
+    bool any = false;
     for (auto& slot : slots_) {
         Voice* v = slot.load();
-        if (v && v->active.load()) return true;
+        if (v && v->active.load()) {
+            any = true;
+            break;
+        }
     }
-    return false;
+    left_.fetch_add(1);
+    return any;
 }
 
 Mixer& TheMixer() {

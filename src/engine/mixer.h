@@ -39,8 +39,8 @@ class Mixer {
 
   private:
     std::array<std::atomic<Voice*>, kMaxVoices> slots_{};
-    std::atomic<std::uint64_t> entered_{0};
-    std::atomic<std::uint64_t> left_{0};
+    mutable std::atomic<std::uint64_t> entered_{0};
+    mutable std::atomic<std::uint64_t> left_{0};
 };
 
 Mixer& TheMixer();

@@ -25,6 +25,7 @@ void SetNetConfig(const NetConfig& config) {
     c.timeoutMs = std::clamp(c.timeoutMs, 100, 600000);
     c.bufferMs = std::clamp(c.bufferMs, 100, 60000);
     c.prebufferPercent = std::clamp(c.prebufferPercent, 0, 100);
+    c.reconnectWindowMs = std::clamp(c.reconnectWindowMs, 0, 3600000);
     NetState& s = TheNetState();
     std::lock_guard lock(s.mutex);
     s.config = std::move(c);

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "engine/errors.h"
@@ -22,7 +23,15 @@ constexpr int kDefaultMixRate = 44100;
 // the delay lets the device play out what it already pulled.
 constexpr auto kIdlePause = std::chrono::milliseconds(1000);
 
+// A lost device that will not reopen is retried after this delay, doubled after each failure.
+constexpr auto kFirstRetry = std::chrono::milliseconds(100);
+constexpr auto kLongestRetry = std::chrono::milliseconds(4000);
+
 struct OutputState {
+    // Serialises starting, stopping and changing the device. Opening or closing a device can
+    // wait on the sound server, so it happens under this lock only, never under `mutex`, which
+    // volume, play and attribute calls take.
+    std::mutex deviceMutex;
     std::mutex mutex;  // guards everything below; taken before any stream's lock
     std::condition_variable wake;
     // Atomic so a device thread can wake the loop without the state lock (a device being
@@ -35,8 +44,16 @@ struct OutputState {
     std::unique_ptr<OutputDevice> device;
     int deviceIndex = 0;
     std::string deviceName;
+    std::uint64_t deviceSerial = 0;  // changes with every device put in place
     std::thread updateThread;
     std::atomic<bool> simulateLoss{false};
+    // Copies of the configuration that stream calls read without any lock.
+    std::atomic<int> mixRate{kDefaultMixRate};
+    std::atomic<int> bufferMs{500};
+    std::atomic<bool> logCurve{true};
+    // Test hooks.
+    std::atomic<int> openDelayMs{0};
+    std::atomic<bool> failThreadStart{false};
 };
 
 OutputState& State() {
@@ -55,21 +72,27 @@ void RequestWake() {
     s.wake.notify_all();
 }
 
-// `name` empty = the default device. Called with the state lock held.
-std::unique_ptr<OutputDevice> OpenDeviceLocked(const std::string& name) {
+// `name` empty = the default device. Called without the state lock: it may wait on the server.
+std::unique_ptr<OutputDevice> OpenDevice(const std::string& name, int rate, bool fast) {
     OutputState& s = State();
+    if (const int delay = s.openDelayMs.load(); delay > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     std::string chosen = name.empty() ? EnvDevice() : name;
     if (IsVirtualDeviceName(chosen)) {
-        return OpenVirtualDevice(chosen, s.config.sampleRate, s.config.fastAsPossible,
-                                 [] { RequestWake(); });
+        return OpenVirtualDevice(chosen, rate, fast, [] { RequestWake(); });
     }
-    return OpenServerDevice(chosen, s.config.sampleRate);
+    return OpenServerDevice(chosen, rate);
 }
 
-void SetDeviceLocked(std::unique_ptr<OutputDevice> device, int index, const std::string& name) {
+// Puts a device in place, under the state lock. Returns the previous one, to be closed after
+// the lock is let go.
+std::unique_ptr<OutputDevice> SetDeviceLocked(std::unique_ptr<OutputDevice> device, int index,
+                                              const std::string& name) {
     OutputState& s = State();
-    s.device.reset();  // the old device stops pulling before the new one starts
+    std::unique_ptr<OutputDevice> old = std::move(s.device);
+    if (old) old->pause(true);  // the old device stops pulling before the new one starts
     s.device = std::move(device);
+    ++s.deviceSerial;
     s.deviceIndex = index;
     s.deviceName = name;
     s.device->start();
@@ -78,12 +101,46 @@ void SetDeviceLocked(std::unique_ptr<OutputDevice> device, int index, const std:
         s.device->pause(false);
         s.devicePaused = false;
     }
+    return old;
+}
+
+// The index of a device name for the records; -1 for the default, 0 when not listed.
+int IndexOfName(const std::string& deviceName) {
+    if (deviceName.empty()) return -1;
+    int index = 0;
+    for (const auto& d : ListDevices()) {
+        if (d.name == deviceName) index = d.index;
+    }
+    return index;
+}
+
+// The update thread's handling of a lost device: continue on the default one, the streams
+// keeping their queues. Called without the state lock; skipped while a device change is under
+// way (that change opens a device itself).
+void RecoverLostDevice(std::uint64_t lost, int rate, bool fast) {
+    OutputState& s = State();
+    std::unique_lock devices(s.deviceMutex, std::try_to_lock);
+    if (!devices.owns_lock()) return;
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.quit || s.deviceSerial != lost) return;  // replaced meanwhile
+    }
+    auto fallback = OpenDevice("", rate, fast);
+    std::unique_ptr<OutputDevice> old;
+    {
+        std::lock_guard lock(s.mutex);
+        if (!fallback || s.quit || s.deviceSerial != lost) return;
+        old = SetDeviceLocked(std::move(fallback), -1, "");
+    }
 }
 
 void UpdateLoop() {
     OutputState& s = State();
     std::vector<std::function<void()>> due;
     auto idleSince = std::chrono::steady_clock::now();
+    auto retryDelay = kFirstRetry;
+    auto nextRetry = std::chrono::steady_clock::time_point{};
+    std::uint64_t lost = 0;  // serial of the device found lost, until it is replaced
     std::unique_lock lock(s.mutex);
     while (!s.quit) {
         const int bufferMs = s.config.bufferMs;
@@ -100,9 +157,25 @@ void UpdateLoop() {
         due.clear();
 
         lock.lock();
-        if (s.device && (s.device->lost() || s.simulateLoss.exchange(false))) {
-            // An unplugged device: continue on the default one; the streams keep their queues.
-            if (auto fallback = OpenDeviceLocked("")) SetDeviceLocked(std::move(fallback), -1, "");
+        if (lost != 0 && s.deviceSerial != lost) {
+            lost = 0;  // replaced, by a switch or by the recovery below
+            retryDelay = kFirstRetry;
+        }
+        if (s.device && (s.simulateLoss.exchange(false) || s.device->lost())) lost = s.deviceSerial;
+        if (lost != 0 && std::chrono::steady_clock::now() >= nextRetry) {
+            const int rate = s.config.sampleRate;
+            const bool fast = s.config.fastAsPossible;
+            lock.unlock();
+            RecoverLostDevice(lost, rate, fast);
+            lock.lock();
+            if (s.deviceSerial != lost) {
+                lost = 0;
+                retryDelay = kFirstRetry;
+            } else {
+                // The server keeps refusing: try again later, less and less often.
+                nextRetry = std::chrono::steady_clock::now() + retryDelay;
+                retryDelay = std::min(retryDelay * 2, kLongestRetry);
+            }
         }
         const auto now = std::chrono::steady_clock::now();
         if (anyPlaying || TheMixer().anyActive()) {
@@ -140,33 +213,26 @@ OutputConfig Clamped(const OutputConfig& config) {
     return c;
 }
 
-bool StartLocked(std::unique_ptr<OutputDevice> device, int index, const std::string& name) {
+void PublishConfigLocked() {
     OutputState& s = State();
-    s.started = true;
-    s.quit = false;
-    SetDeviceLocked(std::move(device), index, name);
-    s.updateThread = std::thread(UpdateLoop);
-    return true;
+    s.mixRate = s.config.sampleRate;
+    s.bufferMs = s.config.bufferMs;
+    s.logCurve = s.config.logVolumeCurve;
 }
 
 }  // namespace
 
 int OutputMixRate() {
     OutputState& s = State();
-    std::lock_guard lock(s.mutex);
-    return s.started ? s.config.sampleRate : kDefaultMixRate;
+    return s.mixRate.load();
 }
 
 int OutputBufferMs() {
-    OutputState& s = State();
-    std::lock_guard lock(s.mutex);
-    return s.config.bufferMs;
+    return State().bufferMs.load();
 }
 
 bool OutputLogCurve() {
-    OutputState& s = State();
-    std::lock_guard lock(s.mutex);
-    return s.config.logVolumeCurve;
+    return State().logCurve.load();
 }
 
 void WakeOutput() {
@@ -185,6 +251,14 @@ void WakeOutput() {
 void SimulateDeviceLossForTest() {
     State().simulateLoss.store(true);
     RequestWake();
+}
+
+void SetDeviceOpenDelayForTest(int ms) {
+    State().openDelayMs.store(ms);
+}
+
+void FailNextThreadStartForTest() {
+    State().failThreadStart.store(true);
 }
 
 std::vector<DeviceInfo> ListDevices() {
@@ -206,19 +280,37 @@ std::string DeviceName(int index) {
 
 bool InitOutputByName(const std::string& deviceName, const OutputConfig& config) {
     OutputState& s = State();
-    std::lock_guard lock(s.mutex);
-    if (s.started) return Fail(kErrorAlready);
-    s.config = Clamped(config);
-    auto device = OpenDeviceLocked(deviceName);
-    if (!device) return false;
-    int index = -1;
-    if (!deviceName.empty()) {
-        index = 0;
-        for (const auto& d : ListDevices()) {
-            if (d.name == deviceName) index = d.index;
-        }
+    std::lock_guard devices(s.deviceMutex);
+    const OutputConfig clamped = Clamped(config);
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.started) return Fail(kErrorAlready);
     }
-    return StartLocked(std::move(device), index, deviceName);
+    auto device = OpenDevice(deviceName, clamped.sampleRate, clamped.fastAsPossible);
+    if (!device) return false;
+    const int index = IndexOfName(deviceName);
+    std::unique_lock lock(s.mutex);
+    s.config = clamped;
+    s.quit = false;
+    SetDeviceLocked(std::move(device), index, deviceName);
+    try {
+        if (s.failThreadStart.exchange(false))
+            throw std::system_error(
+                std::make_error_code(std::errc::resource_unavailable_try_again));
+        s.updateThread = std::thread(UpdateLoop);
+    } catch (const std::system_error&) {
+        // No update thread, no output: back to the state before the call.
+        std::unique_ptr<OutputDevice> opened = std::move(s.device);
+        s.deviceIndex = 0;
+        s.deviceName.clear();
+        s.devicePaused = true;
+        lock.unlock();
+        opened.reset();
+        return Fail(kErrorMem);
+    }
+    s.started = true;
+    PublishConfigLocked();
+    return true;
 }
 
 bool InitOutput(int deviceIndex, const OutputConfig& config) {
@@ -230,28 +322,39 @@ bool InitOutput(int deviceIndex, const OutputConfig& config) {
 
 bool SwitchOutputByName(const std::string& deviceName) {
     OutputState& s = State();
-    std::lock_guard lock(s.mutex);
-    if (!s.started) return Fail(kErrorInit);
-    int index = -1;
-    if (!deviceName.empty()) {
-        index = 0;
-        for (const auto& d : ListDevices()) {
-            if (d.name == deviceName) index = d.index;
+    std::lock_guard devices(s.deviceMutex);
+    int rate = 0;
+    bool fast = false;
+    std::unique_ptr<OutputDevice> old;
+    {
+        std::lock_guard lock(s.mutex);
+        if (!s.started) return Fail(kErrorInit);
+        rate = s.config.sampleRate;
+        fast = s.config.fastAsPossible;
+        // The old device is closed first: some servers allow one stream per client and device.
+        old = std::move(s.device);
+        ++s.deviceSerial;
+        s.devicePaused = true;
+    }
+    old.reset();
+    const int index = IndexOfName(deviceName);
+    auto device = OpenDevice(deviceName, rate, fast);
+    int error = kErrorOk;
+    if (!device) {
+        error = LastError();
+        device = OpenDevice("", rate, fast);
+    }
+    {
+        std::lock_guard lock(s.mutex);
+        if (device) {
+            SetDeviceLocked(std::move(device), error == kErrorOk ? index : -1,
+                            error == kErrorOk ? deviceName : std::string());
         }
-    }
-    // The old device is closed first: some servers allow one stream per client and device.
-    s.device.reset();
-    if (auto device = OpenDeviceLocked(deviceName)) {
-        SetDeviceLocked(std::move(device), index, deviceName);
         s.wakeRequested = true;
-        s.wake.notify_all();
-        return true;
     }
-    const int error = LastError();
-    if (auto fallback = OpenDeviceLocked("")) SetDeviceLocked(std::move(fallback), -1, "");
-    s.wakeRequested = true;
     s.wake.notify_all();
-    return Fail(error);
+    if (error != kErrorOk) return Fail(error);
+    return true;
 }
 
 bool SwitchOutput(int deviceIndex) {
@@ -285,11 +388,13 @@ bool SetOutputTiming(int bufferMs, int updatePeriodMs) {
     if (!s.started) return Fail(kErrorInit);
     s.config.bufferMs = std::clamp(bufferMs, 100, 5000);
     s.config.updatePeriodMs = std::clamp(updatePeriodMs, 5, 500);
+    PublishConfigLocked();
     return true;
 }
 
 void FreeOutput() {
     OutputState& s = State();
+    std::lock_guard devices(s.deviceMutex);
     std::thread thread;
     {
         std::lock_guard lock(s.mutex);
@@ -299,11 +404,17 @@ void FreeOutput() {
     }
     s.wake.notify_all();
     if (thread.joinable()) thread.join();
-    std::lock_guard lock(s.mutex);
-    s.device.reset();
-    s.started = false;
-    s.deviceIndex = 0;
-    s.deviceName.clear();
+    std::unique_ptr<OutputDevice> device;
+    {
+        std::lock_guard lock(s.mutex);
+        device = std::move(s.device);
+        s.started = false;
+        s.deviceIndex = 0;
+        s.deviceName.clear();
+        s.devicePaused = true;
+        s.mixRate = kDefaultMixRate;
+    }
+    device.reset();
 }
 
 }  // namespace corvellum::engine

@@ -14,5 +14,9 @@ void WakeOutput();
 
 // Test hook: the next update pass treats the device as unplugged.
 void SimulateDeviceLossForTest();
+// Test hooks: every device open takes this long (a stalled sound server); the next start of the
+// update thread fails as if the system had no thread to give.
+void SetDeviceOpenDelayForTest(int ms);
+void FailNextThreadStartForTest();
 
 }  // namespace corvellum::engine

@@ -20,6 +20,9 @@ bool EnsureSdlAudio() {
         SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Corvellum");
         SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, "music");
     });
+    // Device lists are fetched on worker threads while the update thread may reopen a device.
+    static std::mutex initMutex;
+    std::lock_guard lock(initMutex);
     if (SDL_WasInit(SDL_INIT_AUDIO)) return true;
     return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
 }

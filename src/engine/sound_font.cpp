@@ -1,5 +1,6 @@
 #include "engine/sound_font.h"
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -13,7 +14,12 @@ namespace corvellum::engine {
 namespace {
 
 struct FontCache {
-    std::mutex mutex;
+    // Loads run one at a time under `loading`, without `mutex`, so that a thread that only sets
+    // or reads the default never waits for a large font to be read.
+    std::mutex loading;
+    std::mutex mutex;  // guards what follows
+    std::condition_variable settled;
+    int expected = 0;  // default fonts being loaded elsewhere (ExpectDefaultSoundFont)
     std::map<std::string, std::weak_ptr<SoundFont>> byPath;
     std::shared_ptr<SoundFont> chosenDefault;
     std::shared_ptr<SoundFont> systemDefault;
@@ -81,8 +87,14 @@ bool SoundFont::attachTo(fluid_synth_t* synth) const {
 
 std::shared_ptr<SoundFont> LoadSharedSoundFont(const std::string& path) {
     FontCache& cache = Cache();
-    std::lock_guard lock(cache.mutex);
-    if (auto existing = cache.byPath[path].lock()) return existing;
+    std::lock_guard loading(cache.loading);
+    {
+        std::lock_guard lock(cache.mutex);
+        auto it = cache.byPath.find(path);
+        if (it != cache.byPath.end()) {
+            if (auto existing = it->second.lock()) return existing;
+        }
+    }
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return Fail(kErrorFileOpen), nullptr;
     // FluidSynth would log and guess at anything else; only RIFF "sfbk" files are fonts.
@@ -103,6 +115,7 @@ std::shared_ptr<SoundFont> LoadSharedSoundFont(const std::string& path) {
     font->font_ = fluid_synth_get_sfont_by_id(font->holder_, id);
     if (!font->font_) return Fail(kErrorFileForm), nullptr;
     font->self_ = font;
+    std::lock_guard lock(cache.mutex);
     cache.byPath[path] = font;
     return font;
 }
@@ -110,7 +123,9 @@ std::shared_ptr<SoundFont> LoadSharedSoundFont(const std::string& path) {
 std::shared_ptr<SoundFont> DefaultSoundFont() {
     {
         FontCache& cache = Cache();
-        std::lock_guard lock(cache.mutex);
+        std::unique_lock lock(cache.mutex);
+        // The chosen font is still being read: wait for it rather than load the system one.
+        cache.settled.wait(lock, [&] { return cache.expected == 0; });
         if (cache.chosenDefault) return cache.chosenDefault;
         if (cache.systemTried) return cache.systemDefault;
     }
@@ -121,6 +136,21 @@ std::shared_ptr<SoundFont> DefaultSoundFont() {
     // Kept for the run: loading the General MIDI font takes a moment and much memory.
     if (!cache.systemDefault) cache.systemDefault = font;
     return cache.chosenDefault ? cache.chosenDefault : cache.systemDefault;
+}
+
+void ExpectDefaultSoundFont() {
+    FontCache& cache = Cache();
+    std::lock_guard lock(cache.mutex);
+    ++cache.expected;
+}
+
+void SettleDefaultSoundFont() {
+    FontCache& cache = Cache();
+    {
+        std::lock_guard lock(cache.mutex);
+        if (cache.expected > 0) --cache.expected;
+    }
+    cache.settled.notify_all();
 }
 
 void SetDefaultSoundFontObject(std::shared_ptr<SoundFont> font) {

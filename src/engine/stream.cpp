@@ -72,7 +72,7 @@ Stream::~Stream() {
 bool Stream::play() {
     if (released_) return Fail(kErrorHandle);
     if (state_ == ActiveState::kPlaying) return true;
-    if (ended_ && voice_->ring.size() == 0) return Fail(kErrorEnded);
+    if (ended_ && voice_->ring.size() == 0 && carry_.empty()) return Fail(kErrorEnded);
     state_ = ActiveState::kPlaying;
     voice_->starved.store(false);
     voice_->active.store(true);
@@ -106,6 +106,7 @@ void Stream::dropQueued(std::int64_t newPosition) {
         std::lock_guard consumer(voice_->consumer);
         voice_->ring.dropAll();
     }
+    carry_.clear();
     anchors_.clear();
     basePosition_ = produced_ = newPosition;
     if (resampler_) src_reset(resampler_);
@@ -119,6 +120,9 @@ bool Stream::flush() {
         // Decoded-ahead frames go too: the source continues at what was heard.
         std::lock_guard lock(source_->mutex);
         if (!source_->source->seek(heard)) {
+            // A source that cannot seek at all (live) still drops what is queued; a seek it
+            // refuses leaves everything as it was.
+            if (LastError() != kErrorNotAvailable) return false;
             dropQueued(source_->source->position());
             return true;
         }
@@ -236,6 +240,14 @@ int Stream::pull(float* out, int frames, bool* ended) {
         return std::clamp(result & 0x7fffffff, 0, frames);
     }
     std::lock_guard lock(source_->mutex);
+    const std::int64_t at = source_->source->position();
+    if (at != produced_ && at >= 0) {
+        // A network seek accepted earlier could not be carried out: the source went on from
+        // where it was, and so does the stream's position.
+        produced_ = at;
+        if (voice_->ring.size() == 0) basePosition_ = at;
+        anchors_.push_back(Anchor{voice_->ring.writeIndex(), at, step()});
+    }
     const int got = source_->source->read(out, frames);
     // End, or an unreadable rest of the file; a network source that is buffering is neither.
     sourceWaiting_ = got == 0 && source_->source->waiting();
@@ -247,10 +259,22 @@ void Stream::pushMixed(const float* frames, int count, std::int64_t startPositio
     if (count <= 0) return;
     const double s = step();
     if (anchors_.empty() || anchors_.back().step != s) {
-        anchors_.push_back(Anchor{voice_->ring.writeIndex(), startPosition, s});
+        // Carried frames enter the ring before these.
+        anchors_.push_back(Anchor{voice_->ring.writeIndex() + carryFrames(), startPosition, s});
     }
-    voice_->ring.write(frames, std::size_t(count));
+    std::size_t written = 0;
+    if (carry_.empty()) written = voice_->ring.write(frames, std::size_t(count));
+    if (written < std::size_t(count)) {
+        carry_.insert(carry_.end(), frames + written * kMixChannels,
+                      frames + std::size_t(count) * kMixChannels);
+    }
     voice_->starved.store(false);
+}
+
+void Stream::flushCarry() {
+    if (carry_.empty()) return;
+    const std::size_t written = voice_->ring.write(carry_.data(), carryFrames());
+    carry_.erase(carry_.begin(), carry_.begin() + std::ptrdiff_t(written * kMixChannels));
 }
 
 bool Stream::wantsData() {
@@ -259,8 +283,9 @@ bool Stream::wantsData() {
 
 void Stream::fill(int bufferMs, std::vector<std::function<void()>>* due) {
     if (released_ || state_ != ActiveState::kPlaying) return;
+    flushCarry();
     if (ended_) {
-        if (voice_->ring.size() == 0) {
+        if (voice_->ring.size() == 0 && carry_.empty()) {
             state_ = ActiveState::kStopped;
             voice_->active.store(false);
             syncs_.collect(SyncKind::kEnd, due);
@@ -276,15 +301,15 @@ void Stream::fill(int bufferMs, std::vector<std::function<void()>>* due) {
         int error = 0;
         resampler_ = src_new(SRC_SINC_FASTEST, kMixChannels, &error);
     }
-    while (voice_->ring.size() < target && !ended_) {
+    while (carry_.empty() && voice_->ring.size() < target && !ended_) {
         const std::size_t need = target - voice_->ring.size();
         const double ratio = double(mixRate_) / frequency_;
         int frames = int(std::min<double>(kBlockFrames, std::floor(need / ratio)));
         frames = std::max(frames, 1);
         block_.resize(std::size_t(frames) * channels_);
         bool endFlag = false;
-        const std::int64_t startPosition = produced_;
         const int got = pull(block_.data(), frames, &endFlag);
+        const std::int64_t startPosition = produced_;
         produced_ += got;
         if (got > 0) {
             for (auto& dsp : dsps_) {

@@ -106,6 +106,11 @@ class Stream {
     SyncList syncs_;
     std::vector<std::shared_ptr<Encoder>> encoders_;
     std::vector<float> block_, stereo_, resampled_;
+    // Mixed frames the ring had no room for; they go in first at the next fill, so nothing
+    // produced is ever dropped.
+    std::vector<float> carry_;
+    std::size_t carryFrames() const { return carry_.size() / kMixChannels; }
+    void flushCarry();
 };
 
 // The gain a volume value gives on the chosen curve.

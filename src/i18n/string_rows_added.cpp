@@ -16,6 +16,16 @@ const StringRow kRows[] = {
     {"M3U8 Playlist (*.m3u8)", nullptr, "Liste de lecture M3U8 (*.m3u8)"},
     {"No system tray, window not hidden", nullptr,
      "Pas de zone de notification, fenêtre non masquée"},
+    {"Connecting...", nullptr, "Connexion..."},
+    {"Cannot seek in this stream", nullptr, "Impossible de se déplacer dans ce flux"},
+    {"Reconnecting...", nullptr, "Reconnexion..."},
+    {"Impulse response loaded", nullptr, "Réponse impulsionnelle chargée"},
+    {"Failed to load impulse response", nullptr,
+     "Impossible de charger la réponse impulsionnelle"},
+    {"Scanning folder...", nullptr, "Analyse du dossier..."},
+    {"%s files loaded", nullptr, "%s fichiers chargés"},
+    {"1 file loaded", nullptr, "1 fichier chargé"},
+    {"Scanning: %s files found", nullptr, "Analyse : %s fichiers trouvés"},
 };
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Starting the audio output on the saved device, and moving playback to another device.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "playback/player_context.h"
 
@@ -26,6 +28,13 @@ bool ReinitOutputOnDevice(PlayerContext& ctx, int index);
 
 // The user's device choice (index 1 and up): switches, saves and announces the outcome.
 void PlayerSwitchDevice(PlayerContext& ctx, int index);
+
+// The output devices as last fetched; the UI thread reads it without waiting on the sound
+// server (empty before the first fetch has come back).
+const std::vector<engine::DeviceInfo>& KnownOutputDevices();
+// Fetches the device list on a worker; the list is stored, then `then` runs, both on the UI
+// thread through the dispatcher. A fetch already under way serves this request too.
+void RefreshOutputDevices(PlayerContext& ctx, std::function<void()> then = {});
 
 // At exit: releases what plays and stops the output.
 void ShutDownAudioOutput(PlayerContext& ctx);

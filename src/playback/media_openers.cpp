@@ -23,17 +23,6 @@ bool ShowsOpenErrors(const PlayerContext& ctx) {
     return ctx.playlist.size() < 2;
 }
 
-engine::Handle CreatePlayerFileSource(const PlayerContext& ctx, const std::string& path) {
-    if (IsMidiPath(path) && ctx.settings.midi.sincInterp) {
-        const engine::Handle source = engine::CreateMidiSource(path, engine::kSourceMidiSinc);
-        if (source != 0 && ctx.state.soundFont != 0) {
-            engine::SetSourceSoundFont(source, ctx.state.soundFont);
-        }
-        return source;
-    }
-    return engine::CreateFileSource(path, engine::kSourceDefault);
-}
-
 // Sample rate and bitrate of a fresh source, which also becomes the tag channel.
 void TakeSourceFacts(PlayerState& s, engine::Handle source) {
     engine::ChannelInfo info;
@@ -76,27 +65,90 @@ void DropSource(PlayerContext& ctx, engine::Handle source) {
     ctx.state.opening = false;
 }
 
-}  // namespace
-
-bool PlayerOpenFile(PlayerContext& ctx, const std::string& path) {
-    if (IsUrlPath(path)) return PlayerOpenUrl(ctx, path, false);
-    if (IsVideoPath(path)) {
-        if (ctx.video && ctx.video->isAvailable()) return HandOffVideoFile(ctx, path);
-        PlayerShowMessage(ctx, VideoUnavailableText(path, ctx.video ? ctx.video->loadError() : ""),
-                          MessageIcon::kWarning);
-        return false;
-    }
+void DropUrlSource(PlayerContext& ctx, engine::Handle source) {
     PlayerState& s = ctx.state;
-    s.opening = true;
-    s.isLive = false;
-    ReleasePlayback(ctx);
+    for (std::uint32_t* sync :
+         {&s.metaSync, &s.seekFailSync, &s.reconnectSync, &s.reconnectedSync}) {
+        if (*sync != 0) engine::RemoveSync(source, *sync);
+        *sync = 0;
+    }
+    DropSource(ctx, source);
+}
 
-    const engine::Handle source = CreatePlayerFileSource(ctx, path);
+// What the worker needs to know, copied on the window's thread: the worker never reads the
+// context.
+struct MediaRequest {
+    std::string path;
+    bool url = false;
+    bool midiSinc = false;
+    engine::Handle soundFont = 0;
+};
+
+// The worker's half: reading the file or connecting, probing and the first decode.
+PreparedMedia PrepareMedia(const MediaRequest& request, const engine::CancelFlag& cancel) {
+    PreparedMedia result;
+    if (request.url) {
+        result.source = engine::CreateUrlSourceAnyFormat(request.path, cancel);
+    } else if (IsMidiPath(request.path) && request.midiSinc) {
+        result.source = engine::CreateMidiSource(request.path, engine::kSourceMidiSinc);
+        if (result.source != 0 && request.soundFont != 0) {
+            engine::SetSourceSoundFont(result.source, request.soundFont);
+        }
+    } else {
+        result.source = engine::CreateFileSource(request.path, engine::kSourceDefault, cancel);
+    }
+    if (result.source == 0) result.error = engine::LastError();
+    // Cancelled while it finished: the window will drop it anyway, so free it here.
+    if (result.source != 0 && cancel && cancel->load()) {
+        engine::FreeStream(result.source);
+        result.source = 0;
+        result.error = engine::kErrorCancelled;
+    }
+    return result;
+}
+
+// Starts the worker's half of an open; `finish` runs on the window's thread with its result
+// unless a newer open or a cancel came first. The previous media is released at once, as
+// before any open.
+void StartOpen(PlayerContext& ctx, OpenExecutor& executor, MediaRequest request,
+               std::function<void(PreparedMedia)> finish) {
+    PlayerState& s = ctx.state;
+    PlayerCancelOpen(ctx);
+    s.opening = true;
+    ReleasePlayback(ctx);
+    const std::uint64_t generation = ++s.openGeneration;
+    s.openPending = true;
+    s.openCancel = engine::MakeCancelFlag();
+    PlayerContext* context = &ctx;
+    executor.run(
+        [request = std::move(request)](const engine::CancelFlag& cancel) {
+            return PrepareMedia(request, cancel);
+        },
+        s.openCancel,
+        [context, generation, finish = std::move(finish)](PreparedMedia result) {
+            PlayerState& st = context->state;
+            if (st.openGeneration != generation || !st.openPending) {
+                if (result.source != 0) engine::FreeStream(result.source);
+                return;
+            }
+            st.openPending = false;
+            st.openCancel.reset();
+            finish(result);
+        },
+        [context, generation] {
+            if (context->state.openGeneration == generation && context->state.openPending) {
+                PlayerAnnounce(*context, Translate("Connecting..."));
+            }
+        });
+}
+
+bool FinishOpenFile(PlayerContext& ctx, const std::string& path, PreparedMedia prepared) {
+    PlayerState& s = ctx.state;
+    const engine::Handle source = prepared.source;
     if (source == 0) {
-        const int error = engine::LastError();
         s.opening = false;
         if (ShowsOpenErrors(ctx)) {
-            PlayerShowMessage(ctx, FileOpenErrorText(path, error), MessageIcon::kError);
+            PlayerShowMessage(ctx, FileOpenErrorText(path, prepared.error), MessageIcon::kError);
         }
         return false;
     }
@@ -132,30 +184,21 @@ bool PlayerOpenFile(PlayerContext& ctx, const std::string& path) {
     return true;
 }
 
-bool PlayerOpenUrl(PlayerContext& ctx, const std::string& url, bool silent) {
-    if (!IsHttpUrl(url)) {
-        // Shown even when silent: nothing else would tell the user why nothing plays.
-        PlayerShowMessage(ctx, Translate("Only http:// and https:// URLs are supported."),
-                          MessageIcon::kWarning);
-        return false;
-    }
-    if (ctx.video && IsYouTubeLink(url) && ctx.video->isAvailable()) {
-        return HandOffVideoUrl(ctx, url);
-    }
+bool FinishOpenUrl(PlayerContext& ctx, const std::string& url, bool silent,
+                   PreparedMedia prepared) {
     PlayerState& s = ctx.state;
-    s.opening = true;
-    ReleasePlayback(ctx);
-
-    const engine::Handle source = engine::CreateUrlSourceAnyFormat(url);
+    const engine::Handle source = prepared.source;
     if (source == 0) {
-        const int error = engine::LastError();
         s.opening = false;
-        if (!silent) PlayerShowMessage(ctx, UrlOpenErrorText(url, error), MessageIcon::kError);
+        if (!silent) {
+            PlayerShowMessage(ctx, UrlOpenErrorText(url, prepared.error), MessageIcon::kError);
+        }
         return false;
     }
     TakeSourceFacts(s, source);
     s.sourceStream = source;
     s.metaSync = SetMetaSync(ctx, source);
+    SetNetworkNoticeSyncs(ctx, source);
 
     // Streams always go through SoundTouch, whatever TempoAlgorithm says.
     SelectTempoKind(kTempoSoundTouch);
@@ -164,9 +207,7 @@ bool PlayerOpenUrl(PlayerContext& ctx, const std::string& url, bool silent) {
     DiscardTempoProcessor();
     TempoProcessor* processor = CurrentTempoProcessor();
     if (!processor) {
-        engine::RemoveSync(source, s.metaSync);
-        s.metaSync = 0;
-        DropSource(ctx, source);
+        DropUrlSource(ctx, source);
         if (!silent) {
             PlayerShowMessage(ctx, Translate("Failed to create tempo processor."),
                               MessageIcon::kError);
@@ -178,9 +219,7 @@ bool PlayerOpenUrl(PlayerContext& ctx, const std::string& url, bool silent) {
     processor->setPitch(ctx.settings.playback.pitch);
     s.playStream = processor->create(source, s.sourceRate);
     if (s.playStream == 0) {
-        engine::RemoveSync(source, s.metaSync);
-        s.metaSync = 0;
-        DropSource(ctx, source);
+        DropUrlSource(ctx, source);
         if (!silent) {
             PlayerShowMessage(ctx, Translate("Failed to create tempo stream for URL."),
                               MessageIcon::kError);
@@ -203,10 +242,123 @@ bool PlayerOpenUrl(PlayerContext& ctx, const std::string& url, bool silent) {
     return true;
 }
 
-bool PlayerOpenEntry(PlayerContext& ctx, int index) {
-    if (index < 0 || index >= ctx.playlist.size()) return false;
+void StartOpenUrlWith(PlayerContext& ctx, OpenExecutor& executor, const std::string& url,
+                      bool silent, OpenDone done) {
+    if (!IsHttpUrl(url)) {
+        // Shown even when silent: nothing else would tell the user why nothing plays.
+        PlayerShowMessage(ctx, Translate("Only http:// and https:// URLs are supported."),
+                          MessageIcon::kWarning);
+        if (done) done(false);
+        return;
+    }
+    if (ctx.video && IsYouTubeLink(url) && ctx.video->isAvailable()) {
+        PlayerCancelOpen(ctx);
+        const bool opened = HandOffVideoUrl(ctx, url);
+        if (done) done(opened);
+        return;
+    }
+    MediaRequest request;
+    request.path = url;
+    request.url = true;
+    PlayerContext* context = &ctx;
+    StartOpen(ctx, executor, std::move(request),
+              [context, url, silent, done = std::move(done)](PreparedMedia prepared) {
+                  const bool opened = FinishOpenUrl(*context, url, silent, prepared);
+                  if (done) done(opened);
+              });
+}
+
+void StartOpenFileWith(PlayerContext& ctx, OpenExecutor& executor, const std::string& path,
+                       OpenDone done) {
+    if (IsUrlPath(path)) {
+        StartOpenUrlWith(ctx, executor, path, false, std::move(done));
+        return;
+    }
+    if (IsVideoPath(path)) {
+        PlayerCancelOpen(ctx);
+        bool opened = false;
+        if (ctx.video && ctx.video->isAvailable()) {
+            opened = HandOffVideoFile(ctx, path);
+        } else {
+            PlayerShowMessage(ctx,
+                              VideoUnavailableText(path, ctx.video ? ctx.video->loadError() : ""),
+                              MessageIcon::kWarning);
+        }
+        if (done) done(opened);
+        return;
+    }
+    ctx.state.isLive = false;
+    MediaRequest request;
+    request.path = path;
+    request.midiSinc = ctx.settings.midi.sincInterp;
+    request.soundFont = ctx.state.soundFont;
+    PlayerContext* context = &ctx;
+    StartOpen(ctx, executor, std::move(request),
+              [context, path, done = std::move(done)](PreparedMedia prepared) {
+                  const bool opened = FinishOpenFile(*context, path, prepared);
+                  if (done) done(opened);
+              });
+}
+
+void StartOpenEntryWith(PlayerContext& ctx, OpenExecutor& executor, int index, OpenDone done) {
+    if (index < 0 || index >= ctx.playlist.size()) {
+        if (done) done(false);
+        return;
+    }
     ctx.playlist.currentIndex = index;
-    return PlayerOpenFile(ctx, ctx.playlist.entries[static_cast<std::size_t>(index)]);
+    StartOpenFileWith(ctx, executor, ctx.playlist.entries[static_cast<std::size_t>(index)],
+                      std::move(done));
+}
+
+OpenExecutor& ExecutorOf(PlayerContext& ctx) {
+    return ctx.opener ? *ctx.opener : InlineOpenExecutor();
+}
+
+}  // namespace
+
+void PlayerStartOpenFile(PlayerContext& ctx, const std::string& path, OpenDone done) {
+    StartOpenFileWith(ctx, ExecutorOf(ctx), path, std::move(done));
+}
+
+void PlayerStartOpenUrl(PlayerContext& ctx, const std::string& url, bool silent, OpenDone done) {
+    StartOpenUrlWith(ctx, ExecutorOf(ctx), url, silent, std::move(done));
+}
+
+void PlayerStartOpenEntry(PlayerContext& ctx, int index, OpenDone done) {
+    StartOpenEntryWith(ctx, ExecutorOf(ctx), index, std::move(done));
+}
+
+bool PlayerCancelOpen(PlayerContext& ctx) {
+    PlayerState& s = ctx.state;
+    if (!s.openPending) return false;
+    if (s.openCancel) s.openCancel->store(true);
+    s.openCancel.reset();
+    s.openPending = false;
+    ++s.openGeneration;
+    s.opening = false;
+    return true;
+}
+
+bool PlayerOpenPending(const PlayerContext& ctx) {
+    return ctx.state.openPending;
+}
+
+bool PlayerOpenFile(PlayerContext& ctx, const std::string& path) {
+    bool opened = false;
+    StartOpenFileWith(ctx, InlineOpenExecutor(), path, [&opened](bool ok) { opened = ok; });
+    return opened;
+}
+
+bool PlayerOpenUrl(PlayerContext& ctx, const std::string& url, bool silent) {
+    bool opened = false;
+    StartOpenUrlWith(ctx, InlineOpenExecutor(), url, silent, [&opened](bool ok) { opened = ok; });
+    return opened;
+}
+
+bool PlayerOpenEntry(PlayerContext& ctx, int index) {
+    bool opened = false;
+    StartOpenEntryWith(ctx, InlineOpenExecutor(), index, [&opened](bool ok) { opened = ok; });
+    return opened;
 }
 
 }  // namespace corvellum

@@ -32,11 +32,19 @@ struct PlayerState {
     std::uint32_t downloadSync = 0;  // a URL source finished downloading
     bool isLive = false;             // the open URL reports no length
     bool opening = false;            // an opener or a hand-off runs
-    bool playBusy = false;           // guards playing a playlist entry against re-entry
-    int bitrate = 0;                 // kbit/s read at open
-    float sourceRate = 44100.0f;     // Hz
-    int deviceIndex = -1;            // output device in use; -1 the default device
-    engine::Handle soundFont = 0;    // the MIDI font loaded at start, 0 when none
+    // The open in flight: each open takes the next generation, and a result that comes back
+    // for an older one is dropped. The flag cancels the worker's disk or network wait.
+    std::uint64_t openGeneration = 0;
+    bool openPending = false;
+    engine::CancelFlag openCancel;
+    std::uint32_t seekFailSync = 0;     // a network seek was refused
+    std::uint32_t reconnectSync = 0;    // a live stream lost its connection
+    std::uint32_t reconnectedSync = 0;  // ... and plays again
+    bool playBusy = false;              // guards playing a playlist entry against re-entry
+    int bitrate = 0;                    // kbit/s read at open
+    float sourceRate = 44100.0f;        // Hz
+    int deviceIndex = -1;               // output device in use; -1 the default device
+    engine::Handle soundFont = 0;       // the MIDI font loaded at start, 0 when none
     std::vector<Chapter> chapters;
     // Set together with a supplied chapter list: the next chapter load keeps it, once.
     bool keepChapters = false;

@@ -1,7 +1,10 @@
 #include "playback/player_syncs.h"
 
+#include "i18n/translate.h"
 #include "playback/player_chapters.h"
+#include "playback/player_feedback.h"
 #include "playback/stream_metadata.h"
+#include "playback/tag_channel.h"
 
 namespace corvellum {
 
@@ -41,6 +44,28 @@ std::uint32_t SetDownloadSync(PlayerContext& ctx, engine::Handle source) {
                                   LoadPlayerChapters(c, source);
                               }
                           });
+}
+
+void SetNetworkNoticeSyncs(PlayerContext& ctx, engine::Handle source) {
+    PlayerState& s = ctx.state;
+    s.seekFailSync = SetPostingSync(ctx, source, engine::SyncKind::kSeekFailed, false,
+                                    [source](PlayerContext& c) {
+                                        if (c.state.tagStream != source) return;
+                                        PlayerAnnounce(c, Translate("Cannot seek in this stream"));
+                                        PlayerRefreshStatusBar(c);
+                                    });
+    s.reconnectSync = SetPostingSync(ctx, source, engine::SyncKind::kReconnecting, false,
+                                     [source](PlayerContext& c) {
+                                         if (c.state.tagStream != source) return;
+                                         PlayerAnnounce(c, Translate("Reconnecting..."));
+                                     });
+    s.reconnectedSync = SetPostingSync(ctx, source, engine::SyncKind::kReconnected, false,
+                                       [source](PlayerContext& c) {
+                                           if (c.state.tagStream != source) return;
+                                           const std::string title = PlayerTitleText(c);
+                                           if (!title.empty()) PlayerAnnounce(c, title);
+                                           PlayerRefresh(c);
+                                       });
 }
 
 void PlayerEndOfStream(PlayerContext& ctx, engine::Handle stream) {

@@ -12,23 +12,42 @@ namespace corvellum {
 
 namespace {
 
-// Tries index, index + 1, ... up to kMaxEntryTries entries; true when one opened.
-bool OpenFromIndex(PlayerContext& ctx, int index) {
-    for (int tries = 0; tries < kMaxEntryTries; ++tries) {
-        if (PlayerOpenEntry(ctx, index)) return true;
-        // A single entry has nothing to move on to (its opener showed the error).
-        if (ctx.playlist.size() < 2 || index + 1 >= ctx.playlist.size()) return false;
-        ++index;
-    }
-    return false;
-}
-
 void PauseAtOnce(PlayerContext& ctx) {
     if (ctx.state.mediaKind == kMediaVideo && ctx.video) {
         ctx.video->pause();
     } else if (ctx.state.playStream != 0) {
         engine::Pause(ctx.state.playStream);
     }
+}
+
+void EntryStarted(PlaylistPlayer& player, bool start) {
+    PlayerContext& ctx = player.ctx;
+    AddRecentFile(player.recentFiles, ctx.playlist.current());
+    if (player.hooks.recentFilesChanged) player.hooks.recentFilesChanged();
+    if (!start) PauseAtOnce(ctx);
+    if (player.hooks.entryStarted) player.hooks.entryStarted(ctx.playlist.currentIndex);
+    if (ctx.settings.speech.trackChange) AnnounceTrackChange(ctx);
+}
+
+// Opens index, and on failure index + 1, ... until `tries` entries have failed. Each open
+// comes back as a task when the context opens on a worker, so the chain never holds the
+// window; playBusy only covers the parts that run on the window's thread.
+void OpenFromIndex(PlaylistPlayer& player, int index, int tries, bool start) {
+    PlayerStartOpenEntry(player.ctx, index, [&player, index, tries, start](bool opened) {
+        PlayerContext& ctx = player.ctx;
+        PlayerState& s = ctx.state;
+        const bool outer = s.playBusy;
+        s.playBusy = true;
+        if (opened) {
+            EntryStarted(player, start);
+        } else if (ctx.playlist.size() >= 2 && index + 1 < ctx.playlist.size() && tries > 1) {
+            // A single entry has nothing to move on to (its opener showed the error).
+            OpenFromIndex(player, index + 1, tries - 1, start);
+        }
+        s.playBusy = outer;
+        // The openers' refresh skipped the status bar while playBusy was set.
+        if (!outer) PlayerRefresh(ctx);
+    });
 }
 
 }  // namespace
@@ -41,18 +60,8 @@ void PlaylistPlayEntry(PlaylistPlayer& player, int index, bool start) {
     if (s.playStream != 0 && ctx.playlist.hasCurrent()) {
         SavePlayerPosition(ctx, ctx.playlist.current());
     }
-    if (!OpenFromIndex(ctx, index)) {
-        s.playBusy = false;
-        PlayerRefresh(ctx);
-        return;
-    }
-    AddRecentFile(player.recentFiles, ctx.playlist.current());
-    if (player.hooks.recentFilesChanged) player.hooks.recentFilesChanged();
-    if (!start) PauseAtOnce(ctx);
-    if (player.hooks.entryStarted) player.hooks.entryStarted(ctx.playlist.currentIndex);
-    if (ctx.settings.speech.trackChange) AnnounceTrackChange(ctx);
+    OpenFromIndex(player, index, kMaxEntryTries, start);
     s.playBusy = false;
-    // The openers' refresh skipped the status bar while playBusy was set.
     PlayerRefresh(ctx);
 }
 

@@ -40,7 +40,8 @@ struct PlaylistPlayer {
 
 // Opens entry `index` (paused at once unless start). A failing entry moves on to the next one,
 // at most kMaxEntryTries entries, silently when the list holds two entries or more. Ignored
-// while another entry is being played or for an index outside the list.
+// for an index outside the list and while the window's thread is inside this very call; an
+// open still pending on the worker is superseded (the last request wins).
 void PlaylistPlayEntry(PlaylistPlayer& player, int index, bool start);
 
 // The Next key and the end of an entry: repeat track, shuffle, then the following entry;

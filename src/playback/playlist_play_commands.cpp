@@ -5,6 +5,7 @@
 #include "i18n/translate.h"
 #include "playback/player_feedback.h"
 #include "playback/player_position.h"
+#include "playback/scan_feedback.h"
 #include "playlist/chosen_files.h"
 #include "playlist/file_uri.h"
 #include "playlist/folder_scan.h"
@@ -33,43 +34,68 @@ void PlaylistReplaceAndPlay(PlaylistPlayer& player, std::vector<std::string> ent
     PlaylistPlayEntry(player, startIndex, true);
 }
 
-void PlaylistOpenFiles(PlaylistPlayer& player) {
-    PlayerContext& ctx = player.ctx;
-    if (!ctx.ui) return;
-    const std::vector<std::string> files = ctx.ui->pickOpenFiles(OpenFilesRequest());
-    if (files.empty()) return;
-    FolderExpansion chosen = PlaylistFromChosenFiles(files, ctx.settings.playback.loadFolder);
-    ReplacePlaylist(ctx, std::move(chosen.entries));
-    if (ctx.playlist.size() > 0) PlaylistPlayEntry(player, chosen.startIndex, true);
-}
-
-void PlaylistAddFolder(PlaylistPlayer& player) {
-    PlayerContext& ctx = player.ctx;
-    if (!ctx.ui) return;
-    const std::optional<std::string> folder =
-        ctx.ui->pickFolder(Translate("Select folder to add to playlist"), "");
-    if (!folder) return;
-    std::vector<std::string> found;
-    ScanFolder(*folder, found);
-    if (found.empty()) {
-        PlayerAnnounce(ctx, Translate("No audio files found"));
+void PlaylistRunScan(PlaylistPlayer& player, FolderScanJob* scans, FolderScanJob::Work work,
+                     FolderScanJob::Done done) {
+    if (!scans) {
+        done(work(ScanControl()));
         return;
     }
-    SortScannedPaths(found);
-    const std::size_t count = found.size();
-    PlaylistReplaceAndPlay(player, std::move(found), 0);
-    PlayerAnnounce(ctx, std::to_string(count) + " " + Translate("files loaded"));
+    PlayerContext& ctx = player.ctx;
+    scans->start(std::move(work), std::move(done),
+                 [&ctx] { PlayerAnnounce(ctx, Translate("Scanning folder...")); });
 }
 
-void PlaylistPaste(PlaylistPlayer& player) {
+void PlaylistOpenFiles(PlaylistPlayer& player, FolderScanJob* scans) {
     PlayerContext& ctx = player.ctx;
     if (!ctx.ui) return;
-    const std::string uriList = UriListFromPaths(ctx.ui->clipboardFiles());
-    std::vector<std::string> entries = PasteEntries(uriList, "");
-    if (entries.empty()) {
-        // Read only when needed: the text of copied files is their list again.
-        entries = PasteEntries("", ctx.ui->clipboardText().value_or(""));
+    std::vector<std::string> files = ctx.ui->pickOpenFiles(OpenFilesRequest());
+    if (files.empty()) return;
+    const bool loadFolder = ctx.settings.playback.loadFolder;
+    PlaylistRunScan(
+        player, scans,
+        [files = std::move(files), loadFolder](const ScanControl& control) {
+            return PlaylistFromChosenFiles(files, loadFolder, control);
+        },
+        [&player](FolderExpansion chosen) {
+            ReplacePlaylist(player.ctx, std::move(chosen.entries));
+            if (player.ctx.playlist.size() > 0) PlaylistPlayEntry(player, chosen.startIndex, true);
+        });
+}
+
+void PlaylistAddFolder(PlaylistPlayer& player, FolderScanJob* scans) {
+    PlayerContext& ctx = player.ctx;
+    if (!ctx.ui) return;
+    if (scans && scans->busy()) {
+        PlayerAnnounce(ctx, ScanProgressText(scans->found()));
+        return;
     }
+    std::optional<std::string> folder =
+        ctx.ui->pickFolder(Translate("Select folder to add to playlist"), "");
+    if (!folder) return;
+    PlaylistRunScan(
+        player, scans,
+        [folder = std::move(*folder)](const ScanControl& control) {
+            FolderExpansion found;
+            ScanFolder(folder, found.entries, control);
+            // Sorting a large tree takes a while too; it belongs off the UI thread.
+            if (!control.cancelled()) SortScannedPaths(found.entries);
+            return found;
+        },
+        [&player](FolderExpansion found) {
+            if (found.entries.empty()) {
+                PlayerAnnounce(player.ctx, Translate("No audio files found"));
+                return;
+            }
+            const std::size_t count = found.entries.size();
+            PlaylistReplaceAndPlay(player, std::move(found.entries), 0);
+            PlayerAnnounce(player.ctx, FilesLoadedText(count));
+        });
+}
+
+namespace {
+
+void FinishPaste(PlaylistPlayer& player, std::vector<std::string> entries) {
+    PlayerContext& ctx = player.ctx;
     if (entries.empty()) {
         PlayerAnnounce(ctx, Translate("No media in clipboard"));
         return;
@@ -78,6 +104,51 @@ void PlaylistPaste(PlaylistPlayer& player) {
     PlaylistReplaceAndPlay(player, std::move(entries), 0);
     PlayerAnnounce(ctx, count == 1 ? Translate("Pasted 1 item")
                                    : std::to_string(count) + " " + Translate("items pasted"));
+}
+
+void PasteText(PlaylistPlayer& player, FolderScanJob* scans) {
+    std::string text = player.ctx.ui->clipboardText().value_or("");
+    if (!scans || !PasteTextNeedsDisk(text)) {
+        // Taken at once, so a scan still running must not replace it afterwards.
+        if (scans) scans->cancel();
+        FinishPaste(player, PasteEntriesFromText(text));
+        return;
+    }
+    PlaylistRunScan(
+        player, scans,
+        [text = std::move(text)](const ScanControl& control) {
+            FolderExpansion pasted;
+            pasted.entries = PasteEntriesFromText(text, control);
+            return pasted;
+        },
+        [&player](FolderExpansion pasted) { FinishPaste(player, std::move(pasted.entries)); });
+}
+
+}  // namespace
+
+void PlaylistPaste(PlaylistPlayer& player, FolderScanJob* scans) {
+    PlayerContext& ctx = player.ctx;
+    if (!ctx.ui) return;
+    std::string uriList = UriListFromPaths(ctx.ui->clipboardFiles());
+    if (uriList.empty()) {
+        PasteText(player, scans);
+        return;
+    }
+    PlaylistRunScan(
+        player, scans,
+        [uriList = std::move(uriList)](const ScanControl& control) {
+            FolderExpansion pasted;
+            pasted.entries = PasteEntriesFromUriList(uriList, control);
+            return pasted;
+        },
+        [&player, scans](FolderExpansion pasted) {
+            // Read only when needed: the text of copied files is their list again.
+            if (pasted.entries.empty()) {
+                PasteText(player, scans);
+                return;
+            }
+            FinishPaste(player, std::move(pasted.entries));
+        });
 }
 
 void PlaylistToggleShuffle(PlaylistPlayer& player) {

@@ -22,10 +22,13 @@ bool RestoreRememberedPlaylist(PlaylistPlayer& player, const std::filesystem::pa
     if (remembered.entries.empty()) return false;
     ctx.playlist.entries = std::move(remembered.entries);
     ctx.playlist.currentIndex = -1;
-    if (!PlayerOpenEntry(ctx, remembered.currentIndex)) return false;
-    if (remembered.lastPosition > 0 && !ctx.state.isLive) {
-        PlayerSeekAbsolute(ctx, remembered.lastPosition);
-    }
+    const double position = remembered.lastPosition;
+    PlayerContext* context = &ctx;
+    PlayerStartOpenEntry(ctx, remembered.currentIndex, [context, position](bool opened) {
+        if (opened && position > 0 && !context->state.isLive) {
+            PlayerSeekAbsolute(*context, position);
+        }
+    });
     return true;
 }
 

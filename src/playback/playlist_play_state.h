@@ -13,8 +13,8 @@ namespace corvellum {
 bool SaveRememberedPlaylist(PlayerContext& ctx, const std::filesystem::path& settingsFile);
 
 // With RememberState on and the playlist still empty: the saved playlist, its current entry
-// opened and, for anything but a live stream, moved to the saved position. True when an entry
-// was opened.
+// opened and, for anything but a live stream, moved to the saved position once it plays. True
+// when the saved playlist came back and the open of its entry started.
 bool RestoreRememberedPlaylist(PlaylistPlayer& player, const std::filesystem::path& settingsFile);
 
 }  // namespace corvellum

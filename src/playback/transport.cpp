@@ -34,7 +34,7 @@ void PlayEntry(PlayerContext& ctx, int index) {
     if (ctx.hooks.playEntry) {
         ctx.hooks.playEntry(index, true);
     } else {
-        PlayerOpenEntry(ctx, index);
+        PlayerStartOpenEntry(ctx, index, nullptr);
     }
 }
 
@@ -45,15 +45,23 @@ void StartFromPlaylist(PlayerContext& ctx) {
         return;
     }
     const std::string entry = ctx.playlist.current();
+    PlayerContext* context = &ctx;
+    auto play = [context](bool) {
+        if (context->state.playStream != 0) engine::Play(context->state.playStream);
+    };
     if (IsUrlPath(entry)) {
-        PlayerOpenUrl(ctx, entry, false);
+        PlayerStartOpenUrl(ctx, entry, false, play);
     } else {
-        PlayerOpenFile(ctx, entry);
+        PlayerStartOpenFile(ctx, entry, play);
     }
-    if (ctx.state.playStream != 0) engine::Play(ctx.state.playStream);
 }
 
 void SpeakTime(PlayerContext& ctx, double (*pick)(double position, double length)) {
+    // Nothing has a time yet; the user still hears that the player is at work.
+    if (PlayerOpenPending(ctx)) {
+        PlayerAnnounce(ctx, Translate("Connecting..."));
+        return;
+    }
     TempoProcessor* processor = ActiveProcessor(ctx);
     if (!processor) return;
     PlayerAnnounce(ctx, FormatTime(pick(processor->positionSeconds(), processor->lengthSeconds())));
@@ -78,7 +86,9 @@ void SeekByUnit(PlayerContext& ctx, int sign) {
             } else if (!ctx.state.playBusy) {
                 const int target =
                     std::clamp(ctx.playlist.currentIndex + count, 0, ctx.playlist.size() - 1);
-                if (target != ctx.playlist.currentIndex) PlayerOpenEntry(ctx, target);
+                if (target != ctx.playlist.currentIndex) {
+                    PlayerStartOpenEntry(ctx, target, nullptr);
+                }
             }
             return;
         }
@@ -156,6 +166,11 @@ void PlayerPlayPause(PlayerContext& ctx) {
 
 void PlayerStop(PlayerContext& ctx) {
     PlayerState& s = ctx.state;
+    // A pending open is abandoned; what played before it was already released.
+    if (PlayerCancelOpen(ctx)) {
+        PlayerRefresh(ctx);
+        return;
+    }
     if (IsVideo(ctx)) {
         ctx.video->stop();
         if (ctx.hooks.showVideoLayout) ctx.hooks.showVideoLayout(false);

@@ -35,21 +35,26 @@ bool IsDotOrDotDot(const char* name) {
 }
 
 // prefix is the folder with a trailing "/"; it is extended in place for sub-folders.
-void ScanAt(std::string& prefix, int depth, std::vector<std::string>& out) {
-    if (depth > kMaxScanDepth) return;
+void ScanAt(std::string& prefix, int depth, std::vector<std::string>& out,
+            const ScanControl& control) {
+    if (depth > kMaxScanDepth || control.cancelled()) return;
     DIR* dir = opendir(prefix.c_str());
     if (!dir) return;
     const std::size_t base = prefix.size();
     while (const dirent* ent = readdir(dir)) {
+        if (control.cancelled()) break;
         if (IsDotOrDotDot(ent->d_name)) continue;
         prefix.append(ent->d_name);
         switch (KindOf(prefix, ent, false)) {
             case EntryKind::kFolder:
                 prefix.push_back('/');
-                ScanAt(prefix, depth + 1, out);
+                ScanAt(prefix, depth + 1, out, control);
                 break;
             case EntryKind::kFile:
-                if (IsSupportedAudioExtension(ent->d_name)) out.push_back(prefix);
+                if (IsSupportedAudioExtension(ent->d_name)) {
+                    out.push_back(prefix);
+                    control.countFile();
+                }
                 break;
             case EntryKind::kOther:
                 break;
@@ -61,11 +66,12 @@ void ScanAt(std::string& prefix, int depth, std::vector<std::string>& out) {
 
 }  // namespace
 
-void ScanFolder(const std::string& folder, std::vector<std::string>& out) {
+void ScanFolder(const std::string& folder, std::vector<std::string>& out,
+                const ScanControl& control) {
     if (folder.empty()) return;
     std::string prefix = folder;
     if (prefix.back() != '/') prefix.push_back('/');
-    ScanAt(prefix, 0, out);
+    ScanAt(prefix, 0, out, control);
 }
 
 void SortScannedPaths(std::vector<std::string>& paths) {
@@ -85,7 +91,7 @@ void SortScannedPaths(std::vector<std::string>& paths) {
     for (std::size_t i = 0; i < paths.size(); ++i) paths[i] = std::move(keyed[i].path);
 }
 
-FolderExpansion ExpandToFolder(const std::string& path) {
+FolderExpansion ExpandToFolder(const std::string& path, const ScanControl& control) {
     FolderExpansion result;
     const std::size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) {
@@ -101,12 +107,14 @@ FolderExpansion ExpandToFolder(const std::string& path) {
     const std::string_view fileName = std::string_view(path).substr(slash + 1);
     int start = -1;
     while (const dirent* ent = readdir(dir)) {
+        if (control.cancelled()) break;
         if (IsDotOrDotDot(ent->d_name) || !IsSupportedAudioExtension(ent->d_name)) continue;
         std::string full = prefix + ent->d_name;
         if (KindOf(full, ent, true) != EntryKind::kFile) continue;
         // File names differ by case alone on Linux, so only the exact name is the file itself.
         if (start < 0 && fileName == ent->d_name) start = static_cast<int>(result.entries.size());
         result.entries.push_back(std::move(full));
+        control.countFile();
     }
     closedir(dir);
     // A chosen file the folder rule leaves out (a video) must still play rather than nothing.

@@ -24,8 +24,9 @@ std::string_view TrimLine(std::string_view line) {
 
 class M3uLineReader {
   public:
-    M3uLineReader(std::string_view folderPrefix, std::vector<std::string>& out)
-        : folderPrefix_(folderPrefix), out_(out) {}
+    M3uLineReader(std::string_view folderPrefix, std::vector<std::string>& out,
+                  const ScanControl& control)
+        : folderPrefix_(folderPrefix), out_(out), control_(control) {}
 
     // Takes the next piece of the file; a piece may end anywhere inside a line.
     void feed(std::string_view bytes) {
@@ -61,23 +62,25 @@ class M3uLineReader {
     void take(std::string_view line) {
         if (line.empty() || line.front() == '#') return;
         if (line.find('\0') != std::string_view::npos) return;
-        ResolvePlaylistEntry(DecodePlaylistText(line), folderPrefix_, out_);
+        if (control_.cancelled()) return;
+        ResolvePlaylistEntry(DecodePlaylistText(line), folderPrefix_, out_, control_);
     }
 
     std::string_view folderPrefix_;
     std::vector<std::string>& out_;
+    const ScanControl& control_;
     std::string line_;
     bool overlong_ = false;
 };
 
 }  // namespace
 
-std::vector<std::string> LoadM3u(const std::string& path) {
+std::vector<std::string> LoadM3u(const std::string& path, const ScanControl& control) {
     std::vector<std::string> entries;
     int fd = OpenRegularFile(path);
     if (fd < 0) return entries;
     const std::string prefix = PlaylistFolderPrefix(path);
-    M3uLineReader reader(prefix, entries);
+    M3uLineReader reader(prefix, entries, control);
     static constexpr std::size_t kChunk = 1 << 16;
     std::string buffer(kChunk, '\0');
     bool first = true;

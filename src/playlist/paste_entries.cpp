@@ -58,6 +58,11 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
     return true;
 }
 
+bool IsPastedUrl(std::string_view line) {
+    return line.starts_with("http://") || line.starts_with("https://") ||
+           line.starts_with("mms://") || line.starts_with("rtsp://");
+}
+
 }  // namespace
 
 std::string LocalPathFromFileUri(std::string_view uri) {
@@ -83,9 +88,11 @@ std::string LocalPathFromFileUri(std::string_view uri) {
     return path;
 }
 
-std::vector<std::string> PasteEntriesFromUriList(std::string_view uriList) {
+std::vector<std::string> PasteEntriesFromUriList(std::string_view uriList,
+                                                 const ScanControl& control) {
     std::vector<std::string> out;
     ForEachLine(uriList, [&](std::string_view line) {
+        if (control.cancelled()) return;
         line = TrimBlanks(line);
         if (line.empty() || line.front() == '#') return;
         std::string path = LocalPathFromFileUri(line);
@@ -93,7 +100,7 @@ std::vector<std::string> PasteEntriesFromUriList(std::string_view uriList) {
         if (units == 0 || units > kMaxPastedPathUnits) return;
         switch (KindOfPath(path)) {
             case PathKind::kFolder:
-                ScanFolder(path, out);
+                ScanFolder(path, out, control);
                 break;
             case PathKind::kFile:
                 if (IsSupportedAudioExtension(path) || IsPastableVideoExtension(path)) {
@@ -107,13 +114,13 @@ std::vector<std::string> PasteEntriesFromUriList(std::string_view uriList) {
     return out;
 }
 
-std::vector<std::string> PasteEntriesFromText(std::string_view text) {
+std::vector<std::string> PasteEntriesFromText(std::string_view text, const ScanControl& control) {
     std::vector<std::string> out;
     ForEachLine(text, [&](std::string_view line) {
+        if (control.cancelled()) return;
         line = TrimBlanks(line);
         if (line.empty()) return;
-        if (line.starts_with("http://") || line.starts_with("https://") ||
-            line.starts_with("mms://") || line.starts_with("rtsp://")) {
+        if (IsPastedUrl(line)) {
             out.emplace_back(line);
             return;
         }
@@ -121,7 +128,7 @@ std::vector<std::string> PasteEntriesFromText(std::string_view text) {
         if (path.find('\0') != std::string::npos) return;
         switch (KindOfPath(path)) {
             case PathKind::kFolder:
-                ScanFolder(path, out);
+                ScanFolder(path, out, control);
                 break;
             case PathKind::kFile:
                 if (IsSupportedAudioExtension(path)) out.push_back(std::move(path));
@@ -133,9 +140,19 @@ std::vector<std::string> PasteEntriesFromText(std::string_view text) {
     return out;
 }
 
-std::vector<std::string> PasteEntries(std::string_view uriList, std::string_view text) {
-    std::vector<std::string> out = PasteEntriesFromUriList(uriList);
-    if (out.empty()) out = PasteEntriesFromText(text);
+bool PasteTextNeedsDisk(std::string_view text) {
+    bool needsDisk = false;
+    ForEachLine(text, [&](std::string_view line) {
+        line = TrimBlanks(line);
+        if (!line.empty() && !IsPastedUrl(line)) needsDisk = true;
+    });
+    return needsDisk;
+}
+
+std::vector<std::string> PasteEntries(std::string_view uriList, std::string_view text,
+                                      const ScanControl& control) {
+    std::vector<std::string> out = PasteEntriesFromUriList(uriList, control);
+    if (out.empty()) out = PasteEntriesFromText(text, control);
     return out;
 }
 

@@ -47,7 +47,7 @@ std::string PlaylistFolderPrefix(std::string_view playlistPath) {
 }
 
 void ResolvePlaylistEntry(std::string entry, std::string_view folderPrefix,
-                          std::vector<std::string>& out) {
+                          std::vector<std::string>& out, const ScanControl& control) {
     if (IsUrlEntry(entry)) {
         out.push_back(std::move(entry));
         return;
@@ -57,7 +57,7 @@ void ResolvePlaylistEntry(std::string entry, std::string_view folderPrefix,
         entry.insert(0, folderPrefix);
     }
     if (IsFolder(entry)) {
-        ScanFolder(entry, out);
+        ScanFolder(entry, out, control);
         return;
     }
     out.push_back(std::move(entry));

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "playlist/folder_scan.h"
+
 namespace corvellum {
 
 // Longest line or value a playlist reader takes, in bytes; longer ones are skipped whole.
@@ -25,6 +27,6 @@ std::string PlaylistFolderPrefix(std::string_view playlistPath);
 // becomes the audio files under it (unsorted). Anything else is added as it stands, existing
 // or not.
 void ResolvePlaylistEntry(std::string entry, std::string_view folderPrefix,
-                          std::vector<std::string>& out);
+                          std::vector<std::string>& out, const ScanControl& control = {});
 
 }  // namespace corvellum

@@ -11,9 +11,9 @@ bool IsPlaylistFile(std::string_view path) {
     return ext == ".m3u" || ext == ".m3u8" || ext == ".pls";
 }
 
-std::vector<std::string> LoadPlaylist(const std::string& path) {
-    if (LowerExtension(path) == ".pls") return LoadPls(path);
-    return LoadM3u(path);
+std::vector<std::string> LoadPlaylist(const std::string& path, const ScanControl& control) {
+    if (LowerExtension(path) == ".pls") return LoadPls(path, control);
+    return LoadM3u(path, control);
 }
 
 }  // namespace corvellum

@@ -6,7 +6,7 @@
 
 namespace corvellum {
 
-std::vector<std::string> LoadPls(const std::string& path) {
+std::vector<std::string> LoadPls(const std::string& path, const ScanControl& control) {
     std::vector<std::string> entries;
     std::string bytes;
     if (!ReadRegularFile(path, bytes)) return entries;
@@ -14,13 +14,13 @@ std::vector<std::string> LoadPls(const std::string& path) {
     bytes.clear();
     bytes.shrink_to_fit();
     const std::string prefix = PlaylistFolderPrefix(path);
-    for (int n = 1; n <= kMaxPlsEntries; ++n) {
+    for (int n = 1; n <= kMaxPlsEntries && !control.cancelled(); ++n) {
         const std::string* value = ini.find("playlist", "File" + std::to_string(n));
         if (!value || value->empty()) break;
         // Too long for a path, or holding a NUL: not an entry, but the list goes on.
         if (value->size() > kMaxPlaylistLineBytes) continue;
         if (value->find('\0') != std::string::npos) continue;
-        ResolvePlaylistEntry(DecodePlaylistText(*value), prefix, entries);
+        ResolvePlaylistEntry(DecodePlaylistText(*value), prefix, entries, control);
     }
     return entries;
 }

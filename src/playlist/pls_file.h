@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "playlist/folder_scan.h"
+
 namespace corvellum {
 
 // Highest "File" key number a PLS reader looks at.
@@ -12,6 +14,6 @@ inline constexpr int kMaxPlsEntries = 1000;
 // The values of "File1", "File2", ... of section "playlist" (names compared without case),
 // stopping at the first missing or empty key, each resolved against the file's folder. Other
 // keys are not used. Empty when the file cannot be read.
-std::vector<std::string> LoadPls(const std::string& path);
+std::vector<std::string> LoadPls(const std::string& path, const ScanControl& control = {});
 
 }  // namespace corvellum

@@ -131,6 +131,10 @@ KeyOutcome ResolveKey(const KeyPress& key, const KeyContext& context) {
         outcome.command = cmd::kFullscreen;
         return outcome;
     }
+    if (sym == ks::kEscape && context.opening && !key.ctrl && !key.shift && !key.alt) {
+        outcome.command = cmd::kStop;
+        return outcome;
+    }
     outcome.command = PositionKeyCommand(key);
     return outcome;
 }

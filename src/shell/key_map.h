@@ -28,6 +28,8 @@ struct KeyContext {
     bool keyboardHelp = false;
     bool videoActive = false;
     bool fullscreen = false;
+    // An open is still connecting: Escape abandons it, as Stop does.
+    bool opening = false;
 };
 
 // Either a command to post or a sentence to announce; both empty when the key is passed on.

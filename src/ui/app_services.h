@@ -23,7 +23,8 @@ struct AppServices {
     std::unique_ptr<InstanceServer> instanceServer;  // null when not the single instance
     Settings settings;
     StoredHotkeys hotkeys;
-    std::vector<std::string> startEntries;  // the command line's playlist
+    // The command line's paths; the window reads what they stand for on its scan worker.
+    std::vector<std::string> startPaths;
     int exitCode = 0;
 
     SpeechKit& speech() { return speechLog ? *speechLog : *speechServer; }

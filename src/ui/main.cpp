@@ -19,7 +19,6 @@
 #include "settings/settings_file.h"
 #include "shell/command_line.h"
 #include "ui/app_services.h"
-#include "ui/logic/startup_playlist.h"
 #include "ui/main_window.h"
 #include "ui/translate_ui.h"
 
@@ -78,7 +77,7 @@ int RunPlayer(int argc, char** argv) {
     services.settings = LoadSettings();
     if (services.settings.playback.registerFileTypes) RegisterAllFileTypes();
     services.hotkeys = LoadHotkeys(SettingsPath());
-    services.startEntries = EntriesForPaths(commandLine.paths);
+    services.startPaths = commandLine.paths;
 
     services.speechServer = std::make_unique<SpeechDispatcherKit>();
     const std::string speechLog = SpeechLogPath(commandLine);

@@ -79,9 +79,13 @@ bool MainWindow::create() {
     ctx_.hooks.refreshTitle = [this] { refreshTitle(); };
     ctx_.hooks.refreshStatusBar = [this] { refreshStatusBar(); };
     ctx_.hooks.saveSettings = [this] { saveSettings(); };
+    // Opening media runs on workers; the window only posts and takes the results back.
+    opener_ = std::make_unique<ThreadOpenExecutor>(app_.dispatcher);
+    ctx_.opener = opener_.get();
 
     // The audio output; a failure has shown its own box.
     if (!InitAudioOutput(ctx_)) return false;
+    RefreshOutputDevices(ctx_);  // the device menu and Options then list without waiting
 
     database_.open();
     // The effect chain goes on every stream the player makes from here on.
@@ -96,6 +100,8 @@ bool MainWindow::create() {
     playlist_->hooks.shuffleChanged = [this](bool on) { menu_.bar->Check(cmd::kShuffle, on); };
     playlist_->hooks.entryStarted = [](int) { NotifyPlaylistManagerEntryStarted(); };
     InstallPlaylistHooks(*playlist_);
+    // Folders and playlist files are read on its worker, never here.
+    scans_ = std::make_unique<FolderScanJob>(&app_.dispatcher);
 
     app_.announcer->start();
     // Other instances' messages waited in the socket's backlog until now.
@@ -117,8 +123,11 @@ bool MainWindow::create() {
     startDesktopServices();
 
     batchTimer_ = std::make_unique<WxOneShotTimer>([this] { onOpenBatchTimer(); });
-    openBatch_ = std::make_unique<OpenBatch>(
-        clock_, *batchTimer_, [](const std::string& path) { return EntriesForPath(path); });
+    // Arrivals are kept as paths: what they stand for is read on the scan worker when the
+    // batch plays, since even a stat can hang on a dead mount.
+    openBatch_ = std::make_unique<OpenBatch>(clock_, *batchTimer_, [](const std::string& path) {
+        return path.empty() ? std::vector<std::string>{} : std::vector<std::string>{path};
+    });
     openBatch_->markWindowCreated();
 
     Bind(wxEVT_CLOSE_WINDOW, &MainWindow::onClose, this);
@@ -131,18 +140,7 @@ bool MainWindow::create() {
     });
     Bind(wxEVT_MENU, [this](wxCommandEvent& event) { runCommand(event.GetId()); });
 
-    if (!app_.startEntries.empty()) {
-        std::vector<std::string> entries = std::move(app_.startEntries);
-        int start = 0;
-        if (ctx_.settings.playback.loadFolder && entries.size() == 1) {
-            FolderExpansion folder = ExpandToFolder(entries.front());
-            entries = std::move(folder.entries);
-            start = folder.startIndex;
-        }
-        ctx_.playlist.entries = std::move(entries);
-        ctx_.playlist.currentIndex = -1;
-        playEntry(start, true);
-    }
+    if (!app_.startPaths.empty()) scanStartPaths(std::move(app_.startPaths));
     refreshStatusBar();
     refreshTitle();
     LogWrite("INIT", "Main window created");
@@ -158,6 +156,9 @@ void MainWindow::focusKeyTarget() {
 }
 
 void MainWindow::restoreRememberedPlaylist() {
+    // The command line's paths may still be read; the remembered list is for when they give
+    // nothing.
+    if (startScanRunning()) return;
     RestoreRememberedPlaylist(*playlist_, SettingsPath());
     refreshStatusBar();
     refreshTitle();
@@ -224,6 +225,7 @@ void MainWindow::saveSettings() {
 }
 
 void MainWindow::onStatusTimer() {
+    scans_->poll();
     // The encoder ends by itself when its stream is freed; the user hears that it did.
     CheckRecordingEnded(recorder_);
     refreshStatusBar();
@@ -239,6 +241,8 @@ void MainWindow::nextEntry(bool start) {
 }
 
 void MainWindow::replaceAndPlay(std::vector<std::string> entries, int startIndex) {
+    // The newest request wins: a folder still being read must not replace this list later.
+    if (scans_) scans_->cancel();
     PlaylistReplaceAndPlay(*playlist_, std::move(entries), startIndex);
 }
 
@@ -247,25 +251,78 @@ void MainWindow::onInstanceMessage(const InstanceMessage& message) {
         restoreFromTray();
         return;
     }
-    const Arrival arrival = openBatch_->receive(message.path, ctx_.playlist.entries.empty(),
-                                                ctx_.settings.advanced.disableBatchDelay);
+    // A command line still being read counts as the playlist it will become.
+    const bool playlistEmpty = ctx_.playlist.entries.empty() && !startScanRunning();
+    const Arrival arrival =
+        openBatch_->receive(message.path, playlistEmpty, ctx_.settings.advanced.disableBatchDelay);
     if (arrival.route == ArrivalRoute::JoinedPlaylist) {
-        ctx_.playlist.entries.insert(ctx_.playlist.entries.end(), arrival.entries.begin(),
-                                     arrival.entries.end());
+        joinPaths_.insert(joinPaths_.end(), arrival.entries.begin(), arrival.entries.end());
+        // Behind a running start-up scan they wait for it, so they land after its entries.
+        if (!startScanRunning()) scanJoinedPaths();
     }
+}
+
+bool MainWindow::startScanRunning() const {
+    return startScanGeneration_ != 0 && scans_->busy() &&
+           scans_->generation() == startScanGeneration_;
+}
+
+void MainWindow::scanStartPaths(std::vector<std::string> paths) {
+    const bool loadFolder = ctx_.settings.playback.loadFolder;
+    PlaylistRunScan(
+        *playlist_, scans_.get(),
+        [paths = std::move(paths), loadFolder](const ScanControl& control) {
+            return StartEntriesForPaths(paths, loadFolder, control);
+        },
+        [this](FolderExpansion start) {
+            if (start.entries.empty()) {
+                restoreRememberedPlaylist();
+            } else {
+                ctx_.playlist.entries = std::move(start.entries);
+                ctx_.playlist.currentIndex = -1;
+                playEntry(start.startIndex, true);
+                refreshStatusBar();
+                refreshTitle();
+            }
+            if (!joinPaths_.empty()) scanJoinedPaths();
+        });
+    startScanGeneration_ = scans_->generation();
+}
+
+void MainWindow::scanJoinedPaths() {
+    // Each arrival restarts the scan with every path so far; the newest result holds them all.
+    PlaylistRunScan(
+        *playlist_, scans_.get(),
+        [paths = joinPaths_](const ScanControl& control) {
+            FolderExpansion joined;
+            joined.entries = EntriesForPaths(paths, control);
+            return joined;
+        },
+        [this](FolderExpansion joined) {
+            joinPaths_.clear();
+            ctx_.playlist.entries.insert(ctx_.playlist.entries.end(), joined.entries.begin(),
+                                         joined.entries.end());
+        });
 }
 
 void MainWindow::onOpenBatchTimer() {
     std::optional<BatchPlay> play =
         openBatch_->expire(ctx_.settings.playback.loadFolder, ctx_.settings.playback.bringToFront);
     if (!play) return;
-    if (play->useFolder && !play->paths.empty()) {
-        FolderExpansion folder = ExpandToFolder(play->paths.front());
-        replaceAndPlay(std::move(folder.entries), folder.startIndex);
-    } else {
-        replaceAndPlay(std::move(play->paths), 0);
-    }
+    // The batch replaces the playlist, burst arrivals included.
+    joinPaths_.clear();
     if (play->bringToFront) bringToFront();
+    // Whether the batch is one entry (and so becomes its folder) is known only once the paths
+    // are read, so the folder rule is applied on the worker too.
+    const bool loadFolder = ctx_.settings.playback.loadFolder;
+    PlaylistRunScan(
+        *playlist_, scans_.get(),
+        [paths = std::move(play->paths), loadFolder](const ScanControl& control) {
+            return StartEntriesForPaths(paths, loadFolder, control);
+        },
+        [this](FolderExpansion batch) {
+            if (!batch.entries.empty()) replaceAndPlay(std::move(batch.entries), batch.startIndex);
+        });
 }
 
 void MainWindow::bringToFront() {
@@ -280,7 +337,8 @@ void MainWindow::bringToFront() {
 void MainWindow::onCharHook(wxKeyEvent& event) {
     const KeyPress key = KeyPressFromEvent(event);
     const KeyOutcome outcome =
-        ResolveKey(key, {keyboardHelp_.on(), ctx_.state.videoActive, ctx_.state.fullscreen});
+        ResolveKey(key, {keyboardHelp_.on(), ctx_.state.videoActive, ctx_.state.fullscreen,
+                         PlayerOpenPending(ctx_)});
     if (outcome.command != 0) {
         runCommand(outcome.command);
         return;
@@ -314,6 +372,8 @@ void MainWindow::onClose(wxCloseEvent&) {
 void MainWindow::closeSequence() {
     if (closed_) return;
     closed_ = true;
+    // A scan result must not arrive into a closing window.
+    if (scans_) scans_->shutdown();
     statusTimer_.Stop();
     schedulerTimer_.Stop();
     if (batchTimer_) batchTimer_->stop();
@@ -327,6 +387,9 @@ void MainWindow::closeSequence() {
     saveSettings();
     database_.close();
     LogWrite("EXIT", "Corvellum closing");
+    // Pending opens end (or are abandoned) before the engine and the dispatcher go.
+    PlayerCancelOpen(ctx_);
+    if (opener_) opener_->shutDown();
     ShutDownAudioOutput(ctx_);
     ctx_.effects = nullptr;
     app_.announcer->shutDown();

@@ -21,6 +21,7 @@
 #include "platform/x11_hotkeys.h"
 #include "playback/player_context.h"
 #include "playback/playlist_play.h"
+#include "playlist/folder_scan_job.h"
 #include "scheduler/scheduler.h"
 #include "settings/dsp_effect_settings.h"
 #include "shell/key_map.h"
@@ -74,6 +75,10 @@ class MainWindow final : public wxFrame {
 
     void onInstanceMessage(const InstanceMessage& message);
     void onOpenBatchTimer();
+    // Command-line paths and paths joining them in the start-up burst, scanned on the worker.
+    void scanStartPaths(std::vector<std::string> paths);
+    void scanJoinedPaths();
+    bool startScanRunning() const;
     void bringToFront();
 
     void playEntry(int index, bool start);
@@ -122,7 +127,12 @@ class MainWindow final : public wxFrame {
     std::unique_ptr<SchedulerActions> scheduledPlayer_;
     std::unique_ptr<WxOneShotTimer> scheduleEndTimer_;
     std::unique_ptr<SchedulerRun> scheduler_;
+    std::unique_ptr<ThreadOpenExecutor> opener_;
     std::unique_ptr<PlaylistPlayer> playlist_;
+    // After playlist_: its results call into the playlist, so it goes first.
+    std::unique_ptr<FolderScanJob> scans_;
+    std::uint64_t startScanGeneration_ = 0;
+    std::vector<std::string> joinPaths_;  // start-up burst arrivals not yet in the playlist
     KeyboardHelpMode keyboardHelp_;
     MainMenu menu_;
     wxStatusBar* statusBar_ = nullptr;

@@ -153,13 +153,13 @@ void MainWindow::runCommandOnce(int id, long param) {
             PlaylistToggleShuffle(*playlist_);
             return;
         case cmd::kOpenFiles:
-            PlaylistOpenFiles(*playlist_);
+            PlaylistOpenFiles(*playlist_, scans_.get());
             return;
         case cmd::kAddFolder:
-            PlaylistAddFolder(*playlist_);
+            PlaylistAddFolder(*playlist_, scans_.get());
             return;
         case cmd::kPasteFromClipboard:
-            PlaylistPaste(*playlist_);
+            PlaylistPaste(*playlist_, scans_.get());
             return;
         case cmd::kPreviousSeekUnit:
             PlayerChangeSeekUnit(c, -1);
@@ -269,7 +269,17 @@ void MainWindow::openDocument(bool manual) {
 }
 
 void MainWindow::showDeviceMenu() {
-    const std::vector<engine::DeviceInfo> devices = engine::ListDevices();
+    // The list comes from a fetch on a worker (the sound server may stall): the menu shows the
+    // last list at once and a new fetch keeps it current; before the first list has arrived,
+    // the menu opens when it does.
+    if (KnownOutputDevices().empty()) {
+        RefreshOutputDevices(ctx_, [this] {
+            if (!KnownOutputDevices().empty()) showDeviceMenu();
+        });
+        return;
+    }
+    const std::vector<engine::DeviceInfo> devices = KnownOutputDevices();
+    RefreshOutputDevices(ctx_);
     wxMenu popup;
     // Popup ids start at 1: wx keeps 5000..5999 for its own stock ids.
     std::vector<int> indexOfItem{0};

@@ -13,6 +13,7 @@
 #include "options/hotkey_actions.h"
 #include "options/options_apply.h"
 #include "options/options_choices.h"
+#include "playback/audio_output.h"
 #include "ui/control_names.h"
 #include "ui/hotkey_dialog.h"
 #include "ui/options_dialog_impl.h"
@@ -34,7 +35,10 @@ std::string Utf8(const wxString& text) {
 
 OptionsFormSources CollectSources(OptionsHost& host) {
     OptionsFormSources sources;
-    for (const engine::DeviceInfo& d : engine::ListDevices()) {
+    // The list fetched on a worker at start, so that a stalled sound server cannot hold up the
+    // dialog; only a program that never started its output asks the server here.
+    const std::vector<engine::DeviceInfo>& known = KnownOutputDevices();
+    for (const engine::DeviceInfo& d : known.empty() ? engine::ListDevices() : known) {
         sources.devices.push_back({d.index, d.name, d.isDefault, d.enabled});
     }
     sources.currentDevice = host.currentDevice();

@@ -4,9 +4,11 @@
 #include "audio/effect_chain.h"
 #include "audio/effect_cycle.h"
 #include "audio/effect_params_chain.h"
+#include "audio/impulse_response_loader.h"
 #include "audio/spatial_engine.h"
 #include "engine/engine.h"
 #include "i18n/translate.h"
+#include "playback/player_feedback.h"
 #include "shell/command_ids.h"
 
 namespace corvellum {
@@ -18,6 +20,8 @@ struct PlayerEffects::Chain {
     DspEffectChain dsp{convolver, spatial};
     ChainEffectDsp dspPort{dsp};
     EngineEffectStream streamPort;
+    // Last, so that it is cancelled and joined before the convolver goes.
+    std::unique_ptr<ImpulseResponseLoader> irLoader;
 
     explicit Chain(PlayerState& s) : streamPort(&s.playStream, &s.isLive, &s.sourceRate) {}
 };
@@ -64,14 +68,25 @@ void PlayerEffects::volumeChanged(engine::Handle) {
     chain_->dsp.setMuted(ctx_.state.muted);
 }
 
-void PlayerEffects::loadImpulseResponse() {
-    if (!params_.convolutionIR.empty())
-        chain_->convolver.loadImpulseResponse(params_.convolutionIR);
+void PlayerEffects::loadImpulseResponse(bool announce) {
+    if (params_.convolutionIR.empty()) return;
+    Chain& c = *chain_;
+    if (!c.irLoader)
+        c.irLoader = std::make_unique<ImpulseResponseLoader>(c.convolver, ctx_.dispatcher);
+    ImpulseResponseLoader::Done done;
+    if (announce) {
+        // Runs on the UI thread, only while the loader (and so this object) still exists.
+        done = [this](bool loaded, const std::string&) {
+            PlayerAnnounce(ctx_, loaded ? Translate("Impulse response loaded")
+                                        : Translate("Failed to load impulse response"));
+        };
+    }
+    c.irLoader->load(params_.convolutionIR, std::move(done));
 }
 
 void PlayerEffects::useImpulseResponse(const std::string& path) {
     params_.convolutionIR = path;
-    loadImpulseResponse();
+    loadImpulseResponse(true);
 }
 
 void PlayerEffects::legacyVolumeChanged(bool on) {

@@ -43,7 +43,9 @@ class PlayerEffects final : public EffectChainPort {
 
   private:
     struct Chain;
-    void loadImpulseResponse();
+    // Starts loading params_.convolutionIR on the loader thread; `announce` says the outcome
+    // when it arrives (a choice the user just made, not the start-up load).
+    void loadImpulseResponse(bool announce);
     PlayerContext& ctx_;
     std::unique_ptr<Chain> chain_;
     EffectParams params_;

@@ -8,7 +8,7 @@ namespace corvellum {
 void PlayerEffects::load(const DspEffectSettings& stored) {
     ResetEffectParameters(params_);
     ApplyEffectSettings(params_, stored);
-    loadImpulseResponse();
+    loadImpulseResponse(false);
 }
 
 DspEffectSettings PlayerEffects::current() const {

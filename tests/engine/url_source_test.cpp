@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -175,7 +176,7 @@ struct FormatCase {
     const char* container;
 };
 
-TEST_F(UrlSourceTest, RadioFormatsPlayThroughTheFourAttempts) {
+TEST_F(UrlSourceTest, RadioFormatsPlayThroughTheAnyFormatOpener) {
     const FormatCase cases[] = {
         {"mp3", "a.mp3", {"-c:a", "libmp3lame", "-b:a", "128k"}, "mp3"},
         {"aac", "a.aac", {"-c:a", "aac", "-b:a", "128k", "-f", "adts"}, "aac"},
@@ -273,22 +274,100 @@ TEST_F(UrlSourceTest, StallShowsAsStalledThenResumesAndTheEndFires) {
     EXPECT_NEAR(double(out.frames()) / out.sampleRate, 6.0, 0.3);
 }
 
-TEST_F(UrlSourceTest, ResetConnectionEndsTheSource) {
+// How a live server loses its listener: a reset connection, or one that stops sending.
+enum class Loss { kReset, kStall };
+
+TEST_F(UrlSourceTest, DroppedRadioReconnectsOnceAndKeepsItsMetadata) {
+    const std::string audio = mp3();
+    for (const Loss loss : {Loss::kReset, Loss::kStall}) {
+        SCOPED_TRACE(loss == Loss::kReset ? "reset" : "stall");
+        std::atomic<int> connections{0};
+        LocalHttpServer server([&](const HttpRequest& req, HttpConnection& conn) {
+            if (connections.fetch_add(1) > 0) {
+                ServeIcyRadio(req, conn, audio, [](int) { return std::string("After"); });
+                return;
+            }
+            // About 2 s of audio, then the connection is lost.
+            if (!conn.WriteHead(200, {{"Content-Type", "audio/mpeg"}, {"icy-metaint", "8192"}}))
+                return;
+            for (int block = 0; block < 4; ++block) {
+                std::string piece = audio.substr(std::size_t(block) * 8192, 8192);
+                piece += IcyBlock("StreamTitle='Before';");
+                if (!conn.Write(piece)) return;
+            }
+            if (loss == Loss::kReset) {
+                conn.Wait(1s);  // the client has read it all by then
+                conn.Abort();
+                return;
+            }
+            while (conn.Wait(50ms)) {
+            }
+        });
+        const Handle source = CreateUrlSource(server.Url("/radio"), kSourceStatus);
+        ASSERT_NE(source, 0u) << LastError();
+        std::atomic<int> reconnecting{0}, reconnected{0}, metas{0};
+        SetSync(
+            source, SyncKind::kReconnecting, [&] { ++reconnecting; }, false);
+        SetSync(
+            source, SyncKind::kReconnected, [&] { ++reconnected; }, false);
+        SetSync(
+            source, SyncKind::kMeta, [&] { ++metas; }, false);
+        // Well past the loss (the stall takes the 3 s time-out to notice).
+        const auto samples = ReadFrames(source, 44100 * 6, 2, 20s);
+        EXPECT_EQ(int(samples.size() / 2), 44100 * 6);
+        EXPECT_GT(Rms(samples), 0.03);
+        EXPECT_EQ(reconnecting.load(), 1);
+        EXPECT_EQ(reconnected.load(), 1);
+        EXPECT_EQ(connections.load(), 2);
+        std::string meta;
+        ASSERT_TRUE(GetTagBytes(source, TagKind::kMeta, &meta));
+        EXPECT_EQ(meta, "StreamTitle='After';");
+        EXPECT_GE(metas.load(), 1);
+        EXPECT_TRUE(IsSourceWaiting(source));  // live: still going
+        FreeStream(source);
+    }
+}
+
+TEST_F(UrlSourceTest, RadioThatNeverComesBackEndsAfterTheReconnectWindow) {
+    NetConfig c = GetNetConfig();
+    c.reconnectWindowMs = 1500;
+    SetNetConfig(c);
     const std::string audio = mp3(4);
+    std::atomic<int> connections{0};
     LocalHttpServer server([&](const HttpRequest&, HttpConnection& conn) {
+        if (connections.fetch_add(1) > 0) {
+            conn.Abort();  // every later attempt is turned away
+            return;
+        }
         if (!conn.WriteHead(200, {{"Content-Type", "audio/mpeg"}})) return;
         conn.Write(std::string_view(audio).substr(0, audio.size() / 2));
         conn.Wait(200ms);
         conn.Abort();
     });
+    StartFileOutput();
     const Handle source = CreateUrlSource(server.Url("/live"), 0);
     ASSERT_NE(source, 0u) << LastError();
+    std::atomic<int> reconnecting{0}, reconnected{0}, ends{0};
+    SetSync(
+        source, SyncKind::kReconnecting, [&] { ++reconnecting; }, false);
+    SetSync(
+        source, SyncKind::kReconnected, [&] { ++reconnected; }, false);
+    const Handle stream = CreateSourceStream(source);
+    ASSERT_NE(stream, 0u);
+    ASSERT_NE(SetSync(
+                  stream, SyncKind::kEnd, [&] { ++ends; }, true),
+              0u);
     const auto start = std::chrono::steady_clock::now();
-    const auto samples = ReadFrames(source, 44100 * 60, 2, 15s);
+    ASSERT_TRUE(Play(stream));
+    ASSERT_TRUE(WaitUntilStopped(stream, 15));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
-    EXPECT_FALSE(IsSourceWaiting(source));
-    EXPECT_NEAR(double(samples.size() / 2) / 44100, 2.0, 0.5);
-    FreeStream(source);
+    EXPECT_EQ(ends.load(), 1);
+    EXPECT_EQ(reconnecting.load(), 1);
+    EXPECT_EQ(reconnected.load(), 0);
+    EXPECT_GE(connections.load(), 2);
+    const auto out = StopAndReadOutput();
+    // What arrived before the loss was played.
+    EXPECT_NEAR(double(out.frames()) / out.sampleRate, 2.0, 0.5);
 }
 
 TEST_F(UrlSourceTest, SilentServerTimesOutOnceInTheConfiguredTime) {
@@ -319,6 +398,8 @@ TEST_F(UrlSourceTest, BadAnswersFailWithTheirErrorNumber) {
                          {{"Content-Type", "text/html"}});
         } else if (req.target == "/garbage") {
             conn.Respond(200, garbage, {{"Content-Type", "audio/mpeg"}});
+        } else if (req.target == "/redirect-loop") {
+            conn.Respond(302, "", {{"Location", "/redirect-loop"}});
         } else if (req.target == "/endless-header") {
             conn.Write("HTTP/1.1 200 OK\r\nX-Long: ");
             while (conn.Write(std::string(1024, 'a')) && conn.Wait(1ms)) {
@@ -336,6 +417,7 @@ TEST_F(UrlSourceTest, BadAnswersFailWithTheirErrorNumber) {
         {server.Url("/garbage"), kErrorFileForm},
         {server.Url("/missing"), kErrorFileOpen},
         {server.Url("/endless-header"), kErrorTimeout},
+        {server.Url("/redirect-loop"), kErrorFileOpen},
         {refusedUrl, kErrorFileOpen},
         {"ftp://127.0.0.1/x.mp3", kErrorFileOpen},
     };
@@ -370,6 +452,200 @@ TEST_F(UrlSourceTest, BogusMetadataLengthPlaysWhatItCan) {
     EXPECT_GT(samples.size() / 2, 44100u);
     EXPECT_FALSE(IsSourceWaiting(source));
     FreeStream(source);
+}
+
+// Repeats `body` forever as a headerless live stream.
+void ServeEndless(HttpConnection& conn, const std::string& body, const std::string& type) {
+    if (!conn.WriteHead(200, {{"Content-Type", type}})) return;
+    while (conn.Write(body)) {
+    }
+}
+
+TEST_F(UrlSourceTest, EachOpenConnectsOnce) {
+    const std::string audio = mp3(3);
+    const std::string aac = encode("a.aac", 3, {"-c:a", "aac", "-b:a", "128k", "-f", "adts"});
+    struct Case {
+        const char* name;
+        std::function<void(const HttpRequest&, HttpConnection&)> serve;
+        int error;  // 0: opens
+        bool seekable = false;
+    };
+    const Case cases[] = {
+        {"mp3 station",
+         [&](const HttpRequest& req, HttpConnection& conn) {
+             ServeIcyRadio(req, conn, audio, [](int) { return std::string("x"); });
+         },
+         0},
+        {"aac station",
+         [&](const HttpRequest&, HttpConnection& conn) { ServeEndless(conn, aac, "audio/aacp"); },
+         0},
+        {"finite file",
+         [&](const HttpRequest& req, HttpConnection& conn) {
+             ServeFile(req, conn, audio, "audio/mpeg");
+         },
+         0, true},
+        {"web page",
+         [&](const HttpRequest&, HttpConnection& conn) {
+             conn.Respond(200, "<!DOCTYPE html><html><body>Listen live!</body></html>",
+                          {{"Content-Type", "text/html"}});
+         },
+         kErrorFileForm},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalHttpServer server(c.serve);
+        const Handle source = CreateUrlSourceAnyFormat(server.Url("/stream"));
+        if (c.error == 0) {
+            ASSERT_NE(source, 0u) << LastError();
+        } else {
+            EXPECT_EQ(source, 0u);
+            EXPECT_EQ(LastError(), c.error);
+        }
+        if (source) FreeStream(source);
+        std::size_t expected = 1;
+        if (c.seekable) {
+            // Reading a file's tail for its tags and coming back costs FFmpeg range requests
+            // within the one open: as many as a single plain open makes.
+            LocalHttpServer single(c.serve);
+            const Handle plain = CreateUrlSource(single.Url("/stream"), kSourceStatus);
+            ASSERT_NE(plain, 0u) << LastError();
+            FreeStream(plain);
+            expected = single.RequestCount();
+        }
+        EXPECT_EQ(server.RequestCount(), expected);
+    }
+}
+
+enum class RangeAnswer { kLate, kRefused, kStalled };
+
+TEST_F(UrlSourceTest, SeekReturnsAtOnceAndTheReaderCarriesItOut) {
+    const std::string audio = mp3(10);
+    for (const RangeAnswer answer :
+         {RangeAnswer::kLate, RangeAnswer::kRefused, RangeAnswer::kStalled}) {
+        SCOPED_TRACE(int(answer));
+        NetConfig c = GetNetConfig();
+        c.timeoutMs = answer == RangeAnswer::kStalled ? 1500 : 4000;
+        SetNetConfig(c);
+        std::atomic<bool> armed{false};
+        std::atomic<int> delayed{0};
+        LocalHttpServer server([&](const HttpRequest& req, HttpConnection& conn) {
+            if (armed.load() && req.target == "/song.mp3" && !req.Header("Range").empty() &&
+                req.Header("Range") != "bytes=0-") {
+                ++delayed;
+                if (answer == RangeAnswer::kRefused) {
+                    conn.Respond(503, "busy");
+                    return;
+                }
+                if (!conn.Wait(answer == RangeAnswer::kLate ? 2500ms : 60s)) return;
+            }
+            ServeFile(req, conn, audio, "audio/mpeg");
+        });
+        const Handle song = CreateUrlSource(server.Url("/song.mp3"), kSourceStatus);
+        ASSERT_NE(song, 0u) << LastError();
+        const Handle other = CreateUrlSource(server.Url("/other.mp3"), kSourceStatus);
+        ASSERT_NE(other, 0u) << LastError();
+        std::atomic<int> failed{0};
+        SetSync(
+            song, SyncKind::kSeekFailed, [&] { ++failed; }, false);
+        ASSERT_EQ(ReadFrames(song, 44100 * 4, 2).size(), 44100u * 4 * 2);
+        armed = true;
+
+        // Backwards, so that FFmpeg cannot read its way there on the open connection.
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(SetPositionSeconds(song, 1.0)) << LastError();
+        // A relative seek while the first is under way starts from its target.
+        ASSERT_TRUE(SetPositionFrames(song, GetPositionFrames(song) + 44100));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+        EXPECT_NEAR(GetPositionSeconds(song), 2.0, 0.001);
+        float block[64];
+        EXPECT_EQ(ReadSource(song, block, 32), 0);
+        EXPECT_TRUE(IsSourceWaiting(song));
+        // Other sources go on meanwhile.
+        EXPECT_EQ(ReadFrames(other, 44100, 2, 2s).size(), 44100u * 2);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+
+        const auto rest = ReadFrames(song, 44100 * 20, 2, 20s);
+        if (answer == RangeAnswer::kLate) {
+            EXPECT_EQ(failed.load(), 0);
+            EXPECT_NEAR(double(rest.size() / 2) / 44100, 8.0, 0.1);
+        } else {
+            // Playback went on from 4 s with nothing dropped.
+            EXPECT_EQ(failed.load(), 1);
+            EXPECT_NEAR(double(rest.size() / 2) / 44100, 6.0, 0.2);
+        }
+        EXPECT_GE(delayed.load(), 1);  // the seek did go back to the server
+        EXPECT_GT(Rms(rest), 0.03);
+        EXPECT_FALSE(SetPositionSeconds(song, 11.0));
+        EXPECT_EQ(LastError(), kErrorPosition);
+        FreeStream(song);
+        FreeStream(other);
+    }
+}
+
+TEST_F(UrlSourceTest, FreeReturnsPromptlyWhateverTheReaderIsDoing) {
+    NetConfig c = GetNetConfig();
+    c.timeoutMs = 30000;
+    c.bufferMs = 100;
+    SetNetConfig(c);
+    const std::string audio = mp3(2);
+    // The reader fills its small buffer at once and waits for room when the free comes.
+    int slow = 0;
+    for (int round = 0; round < 4; ++round) {
+        LocalHttpServer server([&](const HttpRequest& req, HttpConnection& conn) {
+            ServeIcyRadio(req, conn, audio, [](int) { return std::string("x"); });
+        });
+        for (int i = 0; i < 250; ++i) {
+            const Handle source = CreateUrlSource(server.Url("/fast"), 0);
+            ASSERT_NE(source, 0u) << LastError();
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_TRUE(FreeStream(source));
+            if (std::chrono::steady_clock::now() - start > 2s) ++slow;
+        }
+    }
+    EXPECT_EQ(slow, 0);
+
+    // The reader sits in a network read that gets no data.
+    LocalHttpServer stalled([&](const HttpRequest&, HttpConnection& conn) {
+        if (!conn.WriteHead(200, {{"Content-Type", "audio/mpeg"}})) return;
+        conn.Write(std::string_view(audio).substr(0, 16 * 1024));
+        while (conn.Wait(50ms)) {
+        }
+    });
+    const Handle source = CreateUrlSource(stalled.Url("/stall"), 0);
+    ASSERT_NE(source, 0u) << LastError();
+    ReadFrames(source, 44100 * 10, 2, 1500ms);
+    EXPECT_TRUE(IsSourceWaiting(source));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(FreeStream(source));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+}
+
+TEST_F(UrlSourceTest, CancelEndsAPendingOpenAtOnce) {
+    NetConfig c = GetNetConfig();
+    c.timeoutMs = 30000;
+    SetNetConfig(c);
+    const std::string audio = mp3(2);
+    LocalHttpServer server([&](const HttpRequest& req, HttpConnection& conn) {
+        if (req.target == "/headers-then-nothing" || req.target == "/byte-per-second") {
+            if (!conn.WriteHead(200, {{"Content-Type", "audio/mpeg"}})) return;
+        }
+        for (std::size_t at = 0; conn.Wait(1s); ++at) {
+            if (req.target == "/byte-per-second" && !conn.Write(audio.substr(at, 1))) return;
+        }
+    });
+    for (const char* path : {"/no-answer", "/headers-then-nothing", "/byte-per-second"}) {
+        SCOPED_TRACE(path);
+        const CancelFlag cancel = MakeCancelFlag();
+        std::thread canceller([&] {
+            std::this_thread::sleep_for(300ms);
+            cancel->store(true);
+        });
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(CreateUrlSourceAnyFormat(server.Url(path), cancel), 0u);
+        EXPECT_EQ(LastError(), kErrorCancelled);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+        canceller.join();
+    }
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // Starting the output on the saved device, the fallback to the default device, and switching
 // devices while something plays.
 #include <cstdlib>
+#include <filesystem>
+#include <future>
 
+#include "engine/sound_font.h"
 #include "playback/media_openers.h"
 #include "playback/player_position.h"
 #include "playback/transport.h"
@@ -63,6 +66,57 @@ TEST_F(PlayerTest, SwitchingDeviceWhilePausedKeepsPositionAndPause) {
     EXPECT_EQ(saves, 1);
     PlayerSwitchDevice(ctx_, 0);  // not a device: nothing happens
     EXPECT_EQ(announcer_.texts().size(), 2u);
+}
+
+// A General MIDI font at another path than the system one, so the two can be told apart.
+constexpr const char* kChosenFont = "/usr/share/sounds/sf2/default-GM.sf2";
+
+TEST_F(PlayerTest, SoundFontLoadsAsideAndReachesTheStateThroughTheDispatcher) {
+    if (!std::filesystem::exists(kChosenFont)) GTEST_SKIP() << "no General MIDI font";
+    engine::SetDefaultSoundFont(0);
+    // One organ note; the open runs on a worker as the player's does.
+    const std::string track = std::string("\x00\xC0\x13\x00\x90\x3C\x64\x83\x60\x80\x3C\x00", 12) +
+                              std::string("\x00\xFF\x2F\x00", 4);
+    const std::string song = std::string("MThd\0\0\0\6\0\0\0\1\x01\xE0", 14) + "MTrk" +
+                             std::string("\0\0\0", 3) + char(track.size()) + track;
+    const auto midi = dir_ / "song.mid";
+    WriteFile(midi, song);
+    ctx_.settings.midi.soundFont = kChosenFont;
+    StartOutput();
+    EXPECT_EQ(ctx_.state.soundFont, 0u);  // not on this thread
+    auto opened = std::async(std::launch::async, [&] {
+        const engine::Handle source = engine::CreateMidiSource(midi.string(), 0);
+        auto font = engine::DefaultSoundFont();
+        std::vector<float> block(2 * 22050);
+        const int got = source ? engine::ReadSource(source, block.data(), 22050) : 0;
+        float peak = 0;
+        for (int i = 0; i < 2 * got; ++i) peak = std::max(peak, std::abs(block[i]));
+        if (source) engine::FreeStream(source);
+        return std::make_pair(font ? font->path() : std::string(), peak);
+    });
+    ASSERT_EQ(opened.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    const auto [fontPath, peak] = opened.get();
+    EXPECT_EQ(fontPath, kChosenFont);  // the open waited for the chosen font
+    EXPECT_GT(peak, 0.01f);
+    ASSERT_TRUE(dispatcher_.waitForTask(std::chrono::seconds(30)));
+    dispatcher_.runPending();
+    EXPECT_NE(ctx_.state.soundFont, 0u);
+    engine::SetDefaultSoundFont(0);
+}
+
+TEST_F(PlayerTest, UnloadableSoundFontLeavesMidiOnTheSystemFontSilently) {
+    ctx_.settings.midi.soundFont = (dir_ / "missing.sf2").string();
+    StartOutput();
+    auto font = std::async(std::launch::async, [] { return engine::DefaultSoundFont(); });
+    ASSERT_EQ(font.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    const auto f = font.get();
+    if (std::filesystem::exists(engine::kSystemSoundFontPath)) {
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->path(), engine::kSystemSoundFontPath);
+    }
+    dispatcher_.runPending();
+    EXPECT_EQ(ctx_.state.soundFont, 0u);
+    EXPECT_TRUE(ui_.messages.empty());
 }
 
 }  // namespace

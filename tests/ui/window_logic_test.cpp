@@ -193,6 +193,39 @@ TEST_F(ScratchFolder, CommandLinePlaylist) {
                                             (dir_ / "album" / "2.flac").string()};
     EXPECT_EQ(entries, expected);
     EXPECT_TRUE(EntriesForPaths({(dir_ / "missing.mp3").string()}).empty());
+    // Addresses are taken as they are, even alone with LoadFolder on.
+    const std::string station = "http://127.0.0.1:8000/live.mp3";
+    EXPECT_EQ(EntriesForPaths({station, a}), (std::vector<std::string>{station, a}));
+    EXPECT_EQ(StartEntriesForPaths({station}, true).entries, std::vector<std::string>{station});
+}
+
+TEST_F(ScratchFolder, StartEntriesBecomeTheFolderOnlyForOneEntryWithLoadFolder) {
+    fs::create_directories(dir_ / "album");
+    const std::string one = (dir_ / "album" / "1.flac").string();
+    const std::string two = (dir_ / "album" / "2.flac").string();
+    std::ofstream(one) << "x";
+    std::ofstream(two) << "x";
+    fs::create_directories(dir_ / "single");
+    const std::string single = write("single/only.mp3", "x");
+
+    FolderExpansion start = StartEntriesForPaths({two}, true);
+    ASSERT_EQ(start.entries.size(), 2u);
+    EXPECT_EQ(start.entries[start.startIndex], two);
+    start = StartEntriesForPaths({two}, false);
+    EXPECT_EQ(start.entries, std::vector<std::string>{two});
+    // Two entries (here from one folder) stay as they are, sorted, starting at the first.
+    start = StartEntriesForPaths({(dir_ / "album").string()}, true);
+    EXPECT_EQ(start.entries, (std::vector<std::string>{one, two}));
+    EXPECT_EQ(start.startIndex, 0);
+    EXPECT_EQ(StartEntriesForPaths({single}, true).entries, std::vector<std::string>{single});
+    EXPECT_TRUE(StartEntriesForPaths({(dir_ / "missing.mp3").string()}, true).entries.empty());
+
+    // A cancelled control gives up before reading anything.
+    std::atomic<bool> cancel{true};
+    std::atomic<std::size_t> found{0};
+    EXPECT_TRUE(
+        StartEntriesForPaths({(dir_ / "album").string()}, true, ScanControl(&cancel, &found))
+            .entries.empty());
 }
 
 }  // namespace
