@@ -336,9 +336,8 @@ void MainWindow::bringToFront() {
 
 void MainWindow::onCharHook(wxKeyEvent& event) {
     const KeyPress key = KeyPressFromEvent(event);
-    const KeyOutcome outcome =
-        ResolveKey(key, {keyboardHelp_.on(), ctx_.state.videoActive, ctx_.state.fullscreen,
-                         PlayerOpenPending(ctx_)});
+    const KeyOutcome outcome = ResolveKey(key, {keyboardHelp_.on(), ctx_.state.videoActive,
+                                                ctx_.state.fullscreen, PlayerOpenPending(ctx_)});
     if (outcome.command != 0) {
         runCommand(outcome.command);
         return;

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/queue_dispatcher.h"
 #include "support/temp_dir.h"
 
 namespace corvellum {
@@ -34,27 +35,7 @@ void WriteIr(const std::filesystem::path& path, const std::vector<float>& sample
     sf_close(f);
 }
 
-// Stands in for the UI thread: tasks wait until the test runs them.
-class QueueDispatcher : public Dispatcher {
-  public:
-    void post(std::function<void()> task) override {
-        std::lock_guard lock(mutex_);
-        tasks_.push_back(std::move(task));
-    }
-    int runAll() {
-        std::deque<std::function<void()>> tasks;
-        {
-            std::lock_guard lock(mutex_);
-            tasks.swap(tasks_);
-        }
-        for (auto& t : tasks) t();
-        return static_cast<int>(tasks.size());
-    }
-
-  private:
-    std::mutex mutex_;
-    std::deque<std::function<void()>> tasks_;
-};
+using test::QueueDispatcher;
 
 struct Outcome {
     int calls = 0;
@@ -68,7 +49,7 @@ void Settle(ImpulseResponseLoader& loader, QueueDispatcher& ui) {
     while (loader.busy() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_FALSE(loader.busy());
-    ui.runAll();
+    ui.runPending();
 }
 
 // The gain the response applies at tap 0, read through the running procedure.
@@ -103,7 +84,7 @@ TEST_F(ImpulseResponseLoading, ResultArrivesOnlyThroughTheDispatcher) {
     while (loader.busy() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(out.calls, 0);  // nothing runs on the loader thread
-    EXPECT_EQ(ui.runAll(), 1);
+    EXPECT_EQ(ui.runPending(), 1);
     EXPECT_EQ(out.calls, 1);
     EXPECT_TRUE(out.loaded);
     EXPECT_EQ(out.path, path("half.wav"));
@@ -154,7 +135,7 @@ TEST_F(ImpulseResponseLoading, NewerRequestSupersedesOlderOnes) {
     while (loader.busy() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     loader.cancel();
-    ui.runAll();
+    ui.runPending();
     EXPECT_EQ(reported.size(), 1u);
 }
 
@@ -206,7 +187,7 @@ TEST_F(ImpulseResponseLoading, DroppingTheLoaderCancelsALargeLoad) {
         loader.load(path("big.wav"), [&](bool, const std::string&) { ++calls; });
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }  // cancels and joins
-    ui.runAll();
+    ui.runPending();
     EXPECT_EQ(calls, 0);
     // Either the load was cut short or it finished before the close; never a half response.
     EXPECT_TRUE(conv.irPath() == path("small.wav") || conv.irPath() == path("big.wav"));

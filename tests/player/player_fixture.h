@@ -19,6 +19,7 @@
 #include "i18n/translate.h"
 #include "playback/audio_output.h"
 #include "playback/player_context.h"
+#include "support/queue_dispatcher.h"
 #include "support/recording_ui_port.h"
 #include "support/temp_dir.h"
 #include "support/wav_audio.h"
@@ -58,37 +59,6 @@ class RecordingAnnouncer : public Announcer {
     mutable std::mutex mutex_;
     std::vector<std::string> texts_;
     std::vector<bool> interrupts_;
-};
-
-// Tasks posted from engine threads wait here until the test runs them as the UI thread would.
-class QueueDispatcher : public Dispatcher {
-  public:
-    void post(std::function<void()> task) override {
-        {
-            std::lock_guard lock(mutex_);
-            tasks_.push_back(std::move(task));
-        }
-        signal_.notify_all();
-    }
-    // Waits until at least one task is queued; false on time-out.
-    bool waitForTask(std::chrono::milliseconds timeout) {
-        std::unique_lock lock(mutex_);
-        return signal_.wait_for(lock, timeout, [this] { return !tasks_.empty(); });
-    }
-    int runPending() {
-        std::deque<std::function<void()>> tasks;
-        {
-            std::lock_guard lock(mutex_);
-            tasks.swap(tasks_);
-        }
-        for (auto& task : tasks) task();
-        return static_cast<int>(tasks.size());
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable signal_;
-    std::deque<std::function<void()>> tasks_;
 };
 
 // The video engine of a build that cannot load its library.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "playlist/playlist_file.h"
+#include "support/queue_dispatcher.h"
 #include "support/temp_dir.h"
 
 namespace corvellum {
@@ -27,35 +28,7 @@ using namespace std::chrono_literals;
 using test::TempDir;
 using test::WriteFile;
 
-// Posted tasks wait here until the test runs them, as the UI thread would.
-class QueueDispatcher : public Dispatcher {
-  public:
-    void post(std::function<void()> task) override {
-        {
-            std::lock_guard lock(mutex_);
-            tasks_.push_back(std::move(task));
-        }
-        signal_.notify_all();
-    }
-    bool waitForTask(std::chrono::milliseconds timeout = 10s) {
-        std::unique_lock lock(mutex_);
-        return signal_.wait_for(lock, timeout, [this] { return !tasks_.empty(); });
-    }
-    int runPending() {
-        std::deque<std::function<void()>> tasks;
-        {
-            std::lock_guard lock(mutex_);
-            tasks.swap(tasks_);
-        }
-        for (auto& task : tasks) task();
-        return static_cast<int>(tasks.size());
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable signal_;
-    std::deque<std::function<void()>> tasks_;
-};
+using test::QueueDispatcher;
 
 class ManualClock : public Clock {
   public:
