@@ -20,7 +20,7 @@ function(corvellum_test name)
   add_executable(test_${name} ${_src})
   target_link_libraries(test_${name} PRIVATE ${ARGN} corvellum_test_support GTest::gtest GTest::gtest_main Threads::Threads)
   target_compile_definitions(test_${name} PRIVATE
-    CORVELLUM_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/../shared/fixtures"
+    CORVELLUM_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
     CORVELLUM_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   # Each test is named after its folder ("engine.UrlSourceTest.Open") so runs can pick folders.
   gtest_discover_tests(test_${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
