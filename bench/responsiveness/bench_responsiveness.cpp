@@ -140,7 +140,7 @@ struct Player {
     LoopDispatcher loop;
     StampingKit kit;
     AnnouncementQueue announcer{kit, loop};
-    ThreadOpenExecutor opener{loop};
+    BackgroundTasks opener{&loop};
     PlayerContext ctx;
 
     Player() {

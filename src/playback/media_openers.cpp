@@ -75,6 +75,12 @@ void DropUrlSource(PlayerContext& ctx, engine::Handle source) {
     DropSource(ctx, source);
 }
 
+// What the worker's half of an open hands back: a source ready to play, or why there is none.
+struct PreparedMedia {
+    engine::Handle source = 0;
+    int error = engine::kErrorOk;  // the engine's error when source is 0
+};
+
 // What the worker needs to know, copied on the window's thread: the worker never reads the
 // context.
 struct MediaRequest {
@@ -110,7 +116,7 @@ PreparedMedia PrepareMedia(const MediaRequest& request, const engine::CancelFlag
 // Starts the worker's half of an open; `finish` runs on the window's thread with its result
 // unless a newer open or a cancel came first. The previous media is released at once, as
 // before any open.
-void StartOpen(PlayerContext& ctx, OpenExecutor& executor, MediaRequest request,
+void StartOpen(PlayerContext& ctx, BackgroundTasks& tasks, MediaRequest request,
                std::function<void(PreparedMedia)> finish) {
     PlayerState& s = ctx.state;
     PlayerCancelOpen(ctx);
@@ -120,21 +126,26 @@ void StartOpen(PlayerContext& ctx, OpenExecutor& executor, MediaRequest request,
     s.openPending = true;
     s.openCancel = engine::MakeCancelFlag();
     PlayerContext* context = &ctx;
-    executor.run(
-        [request = std::move(request)](const engine::CancelFlag& cancel) {
-            return PrepareMedia(request, cancel);
+    tasks.run(
+        [request = std::move(request), context, generation,
+         finish = std::move(finish)](const CancelFlag& cancel) {
+            const PreparedMedia result = PrepareMedia(request, cancel);
+            return BackgroundTasks::Result{
+                [context, generation, finish, result] {
+                    PlayerState& st = context->state;
+                    if (st.openGeneration != generation || !st.openPending) {
+                        if (result.source != 0) engine::FreeStream(result.source);
+                        return;
+                    }
+                    st.openPending = false;
+                    st.openCancel.reset();
+                    finish(result);
+                },
+                [result] {
+                    if (result.source != 0) engine::FreeStream(result.source);
+                }};
         },
         s.openCancel,
-        [context, generation, finish = std::move(finish)](PreparedMedia result) {
-            PlayerState& st = context->state;
-            if (st.openGeneration != generation || !st.openPending) {
-                if (result.source != 0) engine::FreeStream(result.source);
-                return;
-            }
-            st.openPending = false;
-            st.openCancel.reset();
-            finish(result);
-        },
         [context, generation] {
             if (context->state.openGeneration == generation && context->state.openPending) {
                 PlayerAnnounce(*context, Translate("Connecting..."));
@@ -242,7 +253,7 @@ bool FinishOpenUrl(PlayerContext& ctx, const std::string& url, bool silent,
     return true;
 }
 
-void StartOpenUrlWith(PlayerContext& ctx, OpenExecutor& executor, const std::string& url,
+void StartOpenUrlWith(PlayerContext& ctx, BackgroundTasks& tasks, const std::string& url,
                       bool silent, OpenDone done) {
     if (!IsHttpUrl(url)) {
         // Shown even when silent: nothing else would tell the user why nothing plays.
@@ -261,17 +272,17 @@ void StartOpenUrlWith(PlayerContext& ctx, OpenExecutor& executor, const std::str
     request.path = url;
     request.url = true;
     PlayerContext* context = &ctx;
-    StartOpen(ctx, executor, std::move(request),
+    StartOpen(ctx, tasks, std::move(request),
               [context, url, silent, done = std::move(done)](PreparedMedia prepared) {
                   const bool opened = FinishOpenUrl(*context, url, silent, prepared);
                   if (done) done(opened);
               });
 }
 
-void StartOpenFileWith(PlayerContext& ctx, OpenExecutor& executor, const std::string& path,
+void StartOpenFileWith(PlayerContext& ctx, BackgroundTasks& tasks, const std::string& path,
                        OpenDone done) {
     if (IsUrlPath(path)) {
-        StartOpenUrlWith(ctx, executor, path, false, std::move(done));
+        StartOpenUrlWith(ctx, tasks, path, false, std::move(done));
         return;
     }
     if (IsVideoPath(path)) {
@@ -293,39 +304,45 @@ void StartOpenFileWith(PlayerContext& ctx, OpenExecutor& executor, const std::st
     request.midiSinc = ctx.settings.midi.sincInterp;
     request.soundFont = ctx.state.soundFont;
     PlayerContext* context = &ctx;
-    StartOpen(ctx, executor, std::move(request),
+    StartOpen(ctx, tasks, std::move(request),
               [context, path, done = std::move(done)](PreparedMedia prepared) {
                   const bool opened = FinishOpenFile(*context, path, prepared);
                   if (done) done(opened);
               });
 }
 
-void StartOpenEntryWith(PlayerContext& ctx, OpenExecutor& executor, int index, OpenDone done) {
+void StartOpenEntryWith(PlayerContext& ctx, BackgroundTasks& tasks, int index, OpenDone done) {
     if (index < 0 || index >= ctx.playlist.size()) {
         if (done) done(false);
         return;
     }
     ctx.playlist.currentIndex = index;
-    StartOpenFileWith(ctx, executor, ctx.playlist.entries[static_cast<std::size_t>(index)],
+    StartOpenFileWith(ctx, tasks, ctx.playlist.entries[static_cast<std::size_t>(index)],
                       std::move(done));
 }
 
-OpenExecutor& ExecutorOf(PlayerContext& ctx) {
-    return ctx.opener ? *ctx.opener : InlineOpenExecutor();
+// Runs every open to its end on the calling thread.
+BackgroundTasks& InlineTasks() {
+    static BackgroundTasks tasks(nullptr);
+    return tasks;
+}
+
+BackgroundTasks& TasksOf(PlayerContext& ctx) {
+    return ctx.opener ? *ctx.opener : InlineTasks();
 }
 
 }  // namespace
 
 void PlayerStartOpenFile(PlayerContext& ctx, const std::string& path, OpenDone done) {
-    StartOpenFileWith(ctx, ExecutorOf(ctx), path, std::move(done));
+    StartOpenFileWith(ctx, TasksOf(ctx), path, std::move(done));
 }
 
 void PlayerStartOpenUrl(PlayerContext& ctx, const std::string& url, bool silent, OpenDone done) {
-    StartOpenUrlWith(ctx, ExecutorOf(ctx), url, silent, std::move(done));
+    StartOpenUrlWith(ctx, TasksOf(ctx), url, silent, std::move(done));
 }
 
 void PlayerStartOpenEntry(PlayerContext& ctx, int index, OpenDone done) {
-    StartOpenEntryWith(ctx, ExecutorOf(ctx), index, std::move(done));
+    StartOpenEntryWith(ctx, TasksOf(ctx), index, std::move(done));
 }
 
 bool PlayerCancelOpen(PlayerContext& ctx) {
@@ -345,19 +362,19 @@ bool PlayerOpenPending(const PlayerContext& ctx) {
 
 bool PlayerOpenFile(PlayerContext& ctx, const std::string& path) {
     bool opened = false;
-    StartOpenFileWith(ctx, InlineOpenExecutor(), path, [&opened](bool ok) { opened = ok; });
+    StartOpenFileWith(ctx, InlineTasks(), path, [&opened](bool ok) { opened = ok; });
     return opened;
 }
 
 bool PlayerOpenUrl(PlayerContext& ctx, const std::string& url, bool silent) {
     bool opened = false;
-    StartOpenUrlWith(ctx, InlineOpenExecutor(), url, silent, [&opened](bool ok) { opened = ok; });
+    StartOpenUrlWith(ctx, InlineTasks(), url, silent, [&opened](bool ok) { opened = ok; });
     return opened;
 }
 
 bool PlayerOpenEntry(PlayerContext& ctx, int index) {
     bool opened = false;
-    StartOpenEntryWith(ctx, InlineOpenExecutor(), index, [&opened](bool ok) { opened = ok; });
+    StartOpenEntryWith(ctx, InlineTasks(), index, [&opened](bool ok) { opened = ok; });
     return opened;
 }
 

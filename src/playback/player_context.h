@@ -5,10 +5,10 @@
 #include <functional>
 
 #include "common/announcer.h"
+#include "common/background_tasks.h"
 #include "common/dispatcher.h"
 #include "common/ui_port.h"
 #include "playback/effect_chain_port.h"
-#include "playback/open_executor.h"
 #include "playback/player_state.h"
 #include "playback/video_port.h"
 #include "playlist/playlist.h"
@@ -50,7 +50,7 @@ struct PlayerContext {
     // Null while no video engine exists: video files are refused with a message.
     VideoPort* video = nullptr;
     // Where the slow half of every open runs; null runs it inline on the calling thread.
-    OpenExecutor* opener = nullptr;
+    BackgroundTasks* opener = nullptr;
     PlayerHooks hooks;
 };
 

@@ -4,19 +4,19 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 
-#include "common/clock.h"
-#include "common/dispatcher.h"
+#include "common/background_tasks.h"
 #include "playlist/folder_scan.h"
 
 namespace corvellum {
 
 // A scan that runs this long without a result says it is scanning, once.
-inline constexpr std::uint64_t kSlowScanMs = 1000;
+inline constexpr std::chrono::milliseconds kSlowScan{1000};
 
 // How long closing waits for a worker stuck in the file system (a hung mount) before leaving
 // it behind; a worker that is merely busy stops at its next folder entry.
@@ -30,9 +30,8 @@ class FolderScanJob {
     using Done = std::function<void(FolderExpansion result)>;
 
     // Without a dispatcher every request runs at once on the caller's thread, done included.
-    // The clock measures how long a request has run (for the slow notice); null means the
-    // steady clock. Both must outlive the job.
-    explicit FolderScanJob(Dispatcher* dispatcher, const Clock* clock = nullptr);
+    // The dispatcher must outlive the job.
+    explicit FolderScanJob(Dispatcher* dispatcher, std::chrono::milliseconds slowDelay = kSlowScan);
     // Shuts down.
     ~FolderScanJob();
     FolderScanJob(const FolderScanJob&) = delete;
@@ -40,8 +39,8 @@ class FolderScanJob {
 
     // UI thread. Cancels the running request and starts this one on a worker; done runs later on
     // the UI thread unless cancel(), shutdown() or a newer start() comes first. slow runs once
-    // from poll() when the request has run kSlowScanMs. Returns the request's generation, or 0
-    // after shutdown (nothing runs then).
+    // on the UI thread when the request has run the slow delay. Returns the request's generation,
+    // or 0 after shutdown (nothing runs then).
     std::uint64_t start(Work work, Done done, std::function<void()> slow = {});
 
     // UI thread. The running request stops at its next folder entry; its result is dropped.
@@ -58,17 +57,11 @@ class FolderScanJob {
     // Generation of the latest request (0 before the first).
     std::uint64_t generation() const { return generation_; }
 
-    // UI thread, called often (the status timer): gives the slow notice when it is due.
-    void poll();
-
   private:
-    struct Shared;
     struct Request;
 
-    Dispatcher* dispatcher_;
-    SteadyClock steady_;
-    const Clock& clock_;
-    std::shared_ptr<Shared> shared_;
+    BackgroundTasks tasks_;
+    bool closed_ = false;
     std::shared_ptr<Request> current_;
     std::uint64_t generation_ = 0;
 };

@@ -80,7 +80,7 @@ bool MainWindow::create() {
     ctx_.hooks.refreshStatusBar = [this] { refreshStatusBar(); };
     ctx_.hooks.saveSettings = [this] { saveSettings(); };
     // Opening media runs on workers; the window only posts and takes the results back.
-    opener_ = std::make_unique<ThreadOpenExecutor>(app_.dispatcher);
+    opener_ = std::make_unique<BackgroundTasks>(&app_.dispatcher);
     ctx_.opener = opener_.get();
 
     // The audio output; a failure has shown its own box.
@@ -225,7 +225,6 @@ void MainWindow::saveSettings() {
 }
 
 void MainWindow::onStatusTimer() {
-    scans_->poll();
     // The encoder ends by itself when its stream is freed; the user hears that it did.
     CheckRecordingEnded(recorder_);
     refreshStatusBar();

@@ -127,7 +127,7 @@ class MainWindow final : public wxFrame {
     std::unique_ptr<SchedulerActions> scheduledPlayer_;
     std::unique_ptr<WxOneShotTimer> scheduleEndTimer_;
     std::unique_ptr<SchedulerRun> scheduler_;
-    std::unique_ptr<ThreadOpenExecutor> opener_;
+    std::unique_ptr<BackgroundTasks> opener_;
     std::unique_ptr<PlaylistPlayer> playlist_;
     // After playlist_: its results call into the playlist, so it goes first.
     std::unique_ptr<FolderScanJob> scans_;

@@ -30,12 +30,6 @@ using test::WriteFile;
 
 using test::QueueDispatcher;
 
-class ManualClock : public Clock {
-  public:
-    std::uint64_t nowMs() const override { return now; }
-    std::uint64_t now = 5000;
-};
-
 // folders x filesPerFolder empty audio files, two levels deep, with non-audio files between.
 std::size_t MakeTree(const fs::path& root, int folders, int filesPerFolder) {
     static const char* const kExts[] = {".mp3", ".flac", ".OGG", ".wav"};
@@ -215,10 +209,10 @@ TEST(FolderScanJob, CancelStopsALargeScanPromptlyAndShutdownJoins) {
 
 TEST(FolderScanJob, SaysItIsSlowOnceAfterASecondAndCountsWhatItFound) {
     QueueDispatcher ui;
-    ManualClock clock;
-    FolderScanJob job(&ui, &clock);
+    FolderScanJob job(&ui);
     int slowNotices = 0;
     std::promise<void> counted;
+    const auto started = std::chrono::steady_clock::now();
     job.start(
         [&](const ScanControl& c) {
             for (int i = 0; i < 5; ++i) c.countFile();
@@ -229,20 +223,19 @@ TEST(FolderScanJob, SaysItIsSlowOnceAfterASecondAndCountsWhatItFound) {
     counted.get_future().wait();
     EXPECT_GE(job.found(), 5u);
 
-    clock.now += kSlowScanMs - 1;
-    job.poll();
-    EXPECT_EQ(slowNotices, 0);
-    clock.now += 1;
-    job.poll();
-    job.poll();
-    clock.now += 5000;
-    job.poll();
+    ui.runPending();
+    if (std::chrono::steady_clock::now() - started < kSlowScan) EXPECT_EQ(slowNotices, 0);
+    ASSERT_TRUE(ui.waitForTask());
+    ui.runPending();
+    EXPECT_GE(std::chrono::steady_clock::now() - started, kSlowScan);
+    std::this_thread::sleep_for(kSlowScan + 200ms);
+    ui.runPending();
     EXPECT_EQ(slowNotices, 1);
 
     job.cancel();
     EXPECT_EQ(job.found(), 0u);
-    clock.now += 5000;
-    job.poll();
+    std::this_thread::sleep_for(200ms);
+    ui.runPending();
     EXPECT_EQ(slowNotices, 1);
 }
 

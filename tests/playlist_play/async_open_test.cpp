@@ -51,7 +51,7 @@ class AsyncOpenTest : public PlaylistPlayTest {
     void SetUp() override {
         PlaylistPlayTest::SetUp();
         mp3_ = ReadFile(MakeMp3());
-        executor_ = std::make_unique<ThreadOpenExecutor>(dispatcher_, 200ms);
+        executor_ = std::make_unique<BackgroundTasks>(&dispatcher_, 200ms);
         ctx_.opener = executor_.get();
         StartOutput();
     }
@@ -131,7 +131,7 @@ class AsyncOpenTest : public PlaylistPlayTest {
     std::string mp3_;
     Gate held_;
     Gate rangeGate_;
-    std::unique_ptr<ThreadOpenExecutor> executor_;
+    std::unique_ptr<BackgroundTasks> executor_;
     LocalHttpServer server_{[this](const HttpRequest& r, HttpConnection& c) { Serve(r, c); }};
 };
 
