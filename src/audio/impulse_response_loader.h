@@ -4,16 +4,13 @@
 // two blocks. A newer request supersedes an older one, whose result is dropped.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "audio/convolution_reverb.h"
-#include "common/dispatcher.h"
+#include "common/background_tasks.h"
 
 namespace corvellum {
 
@@ -23,9 +20,10 @@ class ImpulseResponseLoader {
     // could not be used (the previous response then stays).
     using Done = std::function<void(bool loaded, const std::string& path)>;
 
-    // Both must outlive the loader. Without a dispatcher, results are not reported.
+    // Both must outlive the loader. Without a dispatcher a load runs on the caller's thread and
+    // is installed, not reported.
     ImpulseResponseLoader(ConvolutionReverb& target, Dispatcher* dispatcher);
-    // Cancels what runs and joins the thread.
+    // Cancels what runs and waits for it (it reads the convolver's settings).
     ~ImpulseResponseLoader();
     ImpulseResponseLoader(const ImpulseResponseLoader&) = delete;
     ImpulseResponseLoader& operator=(const ImpulseResponseLoader&) = delete;
@@ -40,13 +38,11 @@ class ImpulseResponseLoader {
     bool busy() const;
 
   private:
-    struct Shared;
-    void run();
+    struct State;
 
     ConvolutionReverb& target_;
-    Dispatcher* dispatcher_;
-    std::shared_ptr<Shared> shared_;  // outlives the loader in posted results
-    std::thread thread_;
+    std::shared_ptr<State> state_;  // posted results hold it weakly: dropped once we are gone
+    BackgroundTasks tasks_;
 };
 
 }  // namespace corvellum

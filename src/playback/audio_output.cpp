@@ -1,11 +1,11 @@
 #include "playback/audio_output.h"
 
+#include <atomic>
+#include <chrono>
 #include <memory>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "common/background_tasks.h"
 #include "common/log.h"
 #include "i18n/translate.h"
 #include "playback/playback_release.h"
@@ -24,116 +24,80 @@ engine::OutputConfig OutputConfigFor(const PlayerContext& ctx, const AudioOutput
     return config;
 }
 
-// The SoundFont is read on a thread of its own (a General MIDI font is over 100 MB). The engine
-// makes MIDI sources opened meanwhile wait for it; the UI thread gets the handle through the
-// dispatcher, for the newest load only.
-struct FontLoads {
-    std::mutex mutex;
-    std::uint64_t generation = 0;
-    bool closing = false;
-    engine::Handle unclaimed = 0;  // loaded, not yet taken into PlayerState
-    std::vector<std::thread> threads;
+// The SoundFont (a General MIDI font is over 100 MB) and the device list (enumerating can wait
+// on a stalled sound server) are fetched on workers. Results come back to the UI thread, where
+// all of this state lives; each is taken for the newest request only.
+struct AudioWork {
+    std::unique_ptr<BackgroundTasks> tasks;
+    std::uint64_t fontGeneration = 0;
+    CancelFlag fontCancel;
+    std::vector<engine::DeviceInfo> known;
+    std::vector<std::function<void()>> waiting;  // callers of a fetch still running
+    bool fetching = false;
 };
 
-FontLoads& Fonts() {
-    static FontLoads loads;
-    return loads;
+AudioWork& Work() {
+    static AudioWork work;
+    return work;
 }
 
-void LoadFontAside(PlayerContext& ctx, const std::string& path, std::uint64_t generation) {
-    FontLoads& f = Fonts();
-    engine::Handle font = engine::LoadSoundFont(path);
-    {
-        std::lock_guard lock(f.mutex);
-        if (f.closing || generation != f.generation) {
-            if (font != 0) engine::FreeSoundFont(font);
-            font = 0;
-        } else if (font != 0) {
-            engine::SetDefaultSoundFont(font);
-            f.unclaimed = font;
-        }
-    }
-    engine::SettleDefaultSoundFont();
-    // A font that cannot be loaded leaves MIDI on the system font, without a message.
-    if (font == 0 || ctx.dispatcher == nullptr) return;
-    PlayerState* state = &ctx.state;
-    ctx.dispatcher->post([state, generation, font] {
-        FontLoads& f = Fonts();
-        std::lock_guard lock(f.mutex);
-        if (f.closing || generation != f.generation || f.unclaimed != font) return;
-        f.unclaimed = 0;
-        state->soundFont = font;
-    });
+BackgroundTasks& TasksFor(PlayerContext& ctx) {
+    AudioWork& w = Work();
+    if (!w.tasks) w.tasks = std::make_unique<BackgroundTasks>(ctx.dispatcher);
+    return *w.tasks;
 }
 
 void SetUpMidi(PlayerContext& ctx) {
     PlayerState& s = ctx.state;
-    FontLoads& f = Fonts();
-    std::uint64_t generation = 0;
-    {
-        std::lock_guard lock(f.mutex);
-        generation = ++f.generation;  // a load still running for an older call is dropped
-        f.closing = false;
-        if (f.unclaimed != 0) engine::FreeSoundFont(f.unclaimed);
-        f.unclaimed = 0;
-    }
+    AudioWork& w = Work();
+    // A load still running for an older call is dropped.
+    const std::uint64_t generation = ++w.fontGeneration;
+    if (w.fontCancel) w.fontCancel->store(true);
     if (s.soundFont != 0) engine::FreeSoundFont(s.soundFont);
     s.soundFont = 0;
     engine::SetMidiVoices(ctx.settings.midi.maxVoices);
     const std::string path = ctx.settings.midi.soundFont;
     if (path.empty()) return;
+    // The engine makes MIDI sources opened meanwhile wait for the font.
     engine::ExpectDefaultSoundFont();
-    try {
-        std::lock_guard lock(f.mutex);
-        f.threads.emplace_back([&ctx, path, generation] { LoadFontAside(ctx, path, generation); });
-    } catch (const std::system_error&) {
-        LogWriteF("AUDIO", "Cannot start the SoundFont loader");
-        engine::SettleDefaultSoundFont();
-    }
+    w.fontCancel = std::make_shared<std::atomic<bool>>(false);
+    PlayerState* state = &s;
+    const bool started = TasksFor(ctx).run(
+        [path, state, generation](const CancelFlag& cancel) {
+            engine::Handle font = engine::LoadSoundFont(path);
+            if (font != 0 && cancel->load()) {
+                engine::FreeSoundFont(font);
+                font = 0;
+            }
+            if (font != 0) engine::SetDefaultSoundFont(font);
+            engine::SettleDefaultSoundFont();
+            // A font that cannot be loaded leaves MIDI on the system font, without a message.
+            auto release = [font] {
+                if (font != 0) engine::FreeSoundFont(font);
+            };
+            return BackgroundTasks::Result{[state, generation, font, release] {
+                                               if (font == 0) return;
+                                               if (generation != Work().fontGeneration) {
+                                                   release();
+                                                   return;
+                                               }
+                                               state->soundFont = font;
+                                           },
+                                           release};
+        },
+        w.fontCancel);
+    if (!started) engine::SettleDefaultSoundFont();
 }
 
-// At exit: waits for the loads (FluidSynth cannot stop one midway) and frees a font no one took.
-void FinishFontLoads() {
-    FontLoads& f = Fonts();
-    std::vector<std::thread> threads;
-    {
-        std::lock_guard lock(f.mutex);
-        f.closing = true;
-        threads.swap(f.threads);
-    }
-    for (std::thread& t : threads) t.join();
-    std::lock_guard lock(f.mutex);
-    if (f.unclaimed != 0) engine::FreeSoundFont(f.unclaimed);
-    f.unclaimed = 0;
-}
-
-// Device lists are fetched on a worker: enumerating can wait on a stalled sound server.
-struct DeviceLists {
-    std::vector<engine::DeviceInfo> known;       // UI thread only
-    std::vector<std::function<void()>> waiting;  // UI thread only
-    std::mutex mutex;                            // guards what follows
-    std::thread fetch;
-    bool running = false;
-    bool closing = false;
-};
-
-DeviceLists& Devices() {
-    static DeviceLists lists;
-    return lists;
-}
-
-void FinishDeviceFetch() {
-    DeviceLists& d = Devices();
-    std::thread fetch;
-    {
-        std::lock_guard lock(d.mutex);
-        d.closing = true;
-        fetch = std::move(d.fetch);
-    }
-    if (fetch.joinable()) fetch.join();
-    d.waiting.clear();
-    std::lock_guard lock(d.mutex);
-    d.running = false;
+// At exit: waits for the loads (FluidSynth cannot stop one midway, and the engine goes next).
+void FinishAudioWork() {
+    AudioWork& w = Work();
+    ++w.fontGeneration;
+    if (w.fontCancel) w.fontCancel->store(true);
+    if (w.tasks) w.tasks->shutDown(std::chrono::hours(1));
+    w.tasks.reset();
+    w.waiting.clear();
+    w.fetching = false;
 }
 
 AudioOutputOptions gOptions;
@@ -141,40 +105,25 @@ AudioOutputOptions gOptions;
 }  // namespace
 
 const std::vector<engine::DeviceInfo>& KnownOutputDevices() {
-    return Devices().known;
+    return Work().known;
 }
 
 void RefreshOutputDevices(PlayerContext& ctx, std::function<void()> then) {
-    DeviceLists& d = Devices();
-    if (then) d.waiting.push_back(std::move(then));
-    Dispatcher* dispatcher = ctx.dispatcher;
-    std::lock_guard lock(d.mutex);
-    if (d.running || dispatcher == nullptr) return;
-    d.closing = false;
-    if (d.fetch.joinable()) d.fetch.join();  // finished: its result has been posted
-    try {
-        d.fetch = std::thread([dispatcher] {
-            std::vector<engine::DeviceInfo> list = engine::ListDevices();
-            DeviceLists& d = Devices();
-            std::lock_guard lock(d.mutex);
-            if (d.closing) return;
-            dispatcher->post([list = std::move(list)]() mutable {
-                DeviceLists& d = Devices();
-                {
-                    std::lock_guard lock(d.mutex);
-                    if (d.closing) return;
-                    d.running = false;
-                }
-                d.known = std::move(list);
-                auto waiting = std::move(d.waiting);
-                d.waiting.clear();
-                for (auto& then : waiting) then();
-            });
-        });
-        d.running = true;
-    } catch (const std::system_error&) {
-        LogWriteF("AUDIO", "Cannot start the device list fetch");
-    }
+    AudioWork& w = Work();
+    if (then) w.waiting.push_back(std::move(then));
+    if (w.fetching || ctx.dispatcher == nullptr) return;
+    w.fetching = TasksFor(ctx).run([](const CancelFlag&) {
+        std::vector<engine::DeviceInfo> list = engine::ListDevices();
+        return BackgroundTasks::Result{[list = std::move(list)] {
+                                           AudioWork& w = Work();
+                                           w.fetching = false;
+                                           w.known = list;
+                                           auto waiting = std::move(w.waiting);
+                                           w.waiting.clear();
+                                           for (auto& then : waiting) then();
+                                       },
+                                       {}};
+    });
 }
 
 int ResolveOutputDevice(const std::string& deviceName) {
@@ -247,8 +196,7 @@ void ShutDownAudioOutput(PlayerContext& ctx) {
     ReleasePlayback(ctx);
     ctx.state.isLive = false;
     ctx.state.bitrate = 0;
-    FinishFontLoads();
-    FinishDeviceFetch();
+    FinishAudioWork();
     if (ctx.state.soundFont != 0) engine::FreeSoundFont(ctx.state.soundFont);
     ctx.state.soundFont = 0;
     engine::FreeOutput();
