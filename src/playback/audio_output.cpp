@@ -126,19 +126,32 @@ void RefreshOutputDevices(PlayerContext& ctx, std::function<void()> then) {
     });
 }
 
-int ResolveOutputDevice(const std::string& deviceName) {
+namespace {
+
+int FindDevice(const std::vector<engine::DeviceInfo>& devices, const std::string& deviceName) {
     if (deviceName.empty()) return -1;
-    for (const engine::DeviceInfo& device : engine::ListDevices()) {
+    for (const engine::DeviceInfo& device : devices) {
         if (device.index >= 1 && device.enabled && device.name == deviceName) return device.index;
     }
     return -1;
+}
+
+}  // namespace
+
+int ResolveOutputDevice(const std::string& deviceName) {
+    return deviceName.empty() ? -1 : FindDevice(engine::ListDevices(), deviceName);
 }
 
 bool InitAudioOutput(PlayerContext& ctx, const AudioOutputOptions& options) {
     gOptions = options;
     const engine::OutputConfig config = OutputConfigFor(ctx, options);
     std::string& savedName = ctx.settings.playback.deviceName;
-    int index = ResolveOutputDevice(savedName);
+    int index = -1;
+    if (!savedName.empty()) {
+        // Asked once here; the device menu and Options then list without asking again.
+        Work().known = engine::ListDevices();
+        index = FindDevice(Work().known, savedName);
+    }
     bool started = engine::InitOutput(index, config);
     if (!started && index != -1) {
         started = engine::InitOutput(-1, config);

@@ -85,7 +85,8 @@ bool MainWindow::create() {
 
     // The audio output; a failure has shown its own box.
     if (!InitAudioOutput(ctx_)) return false;
-    RefreshOutputDevices(ctx_);  // the device menu and Options then list without waiting
+    // The device menu and Options then list without waiting on the sound server.
+    if (KnownOutputDevices().empty()) RefreshOutputDevices(ctx_);
 
     database_.open();
     // The effect chain goes on every stream the player makes from here on.

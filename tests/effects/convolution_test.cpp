@@ -10,26 +10,16 @@
 
 #include "audio/convolution_reverb.h"
 #include "effects_test_signals.h"
+#include "impulse_response_files.h"
 #include "support/temp_dir.h"
 
 namespace corvellum {
 namespace {
 
-constexpr int kRate = 44100;
-constexpr int kLag = ConvolutionReverb::kPartitionSize;
+using test::WriteIr;
 
-// Writes a float WAV with libsndfile; `samples` interleaved.
-void WriteIr(const std::filesystem::path& path, const std::vector<float>& samples, int channels,
-             int format = SF_FORMAT_WAV | SF_FORMAT_FLOAT) {
-    SF_INFO info{};
-    info.samplerate = kRate;
-    info.channels = channels;
-    info.format = format;
-    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
-    sf_writef_float(f, samples.data(), static_cast<sf_count_t>(samples.size() / channels));
-    sf_close(f);
-}
+constexpr int kRate = test::kIrRate;
+constexpr int kLag = ConvolutionReverb::kPartitionSize;
 
 std::vector<float> Noise(int count, unsigned seed, float amplitude = 0.5f) {
     std::mt19937 rng(seed);
@@ -191,18 +181,7 @@ TEST_F(ConvolutionFile, LoadingWhileTheProcedureRunsSwapsCleanly) {
     conv.setMix(100);
     std::atomic<bool> stop{false};
     std::atomic<bool> badOutput{false};
-    std::thread audio([&] {
-        std::vector<float> block(2 * 256);
-        int n = 0;
-        while (!stop.load()) {
-            for (int i = 0; i < 256; ++i)
-                block[2 * i] = block[2 * i + 1] = ((n + i) % 64 == 0) ? 1.0f : 0.0f;
-            n += 256;
-            conv.process(block.data(), 256, 2, kRate);
-            for (float v : block)
-                if (!std::isfinite(v) || std::fabs(v) > 1.0001f) badOutput = true;
-        }
-    });
+    std::thread audio = test::PlayImpulseTrain(conv, stop, badOutput);
     for (int i = 0; i < 200; ++i)
         ASSERT_TRUE(conv.loadImpulseResponse((dir / (i % 2 ? "a.wav" : "b.wav")).string()));
     stop = true;

@@ -15,25 +15,17 @@
 #include <thread>
 #include <vector>
 
+#include "impulse_response_files.h"
 #include "support/queue_dispatcher.h"
 #include "support/temp_dir.h"
 
 namespace corvellum {
 namespace {
 
-constexpr int kRate = 44100;
+constexpr int kRate = test::kIrRate;
 constexpr int kLag = ConvolutionReverb::kPartitionSize;
 
-void WriteIr(const std::filesystem::path& path, const std::vector<float>& samples, int channels) {
-    SF_INFO info{};
-    info.samplerate = kRate;
-    info.channels = channels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
-    sf_writef_float(f, samples.data(), static_cast<sf_count_t>(samples.size() / channels));
-    sf_close(f);
-}
+using test::WriteIr;
 
 using test::QueueDispatcher;
 
@@ -149,20 +141,8 @@ TEST_F(ImpulseResponseLoading, PreviousResponsePlaysWhileLoadingAndSwapsBetweenB
     Settle(loader, ui);
     std::atomic<bool> stop{false};
     std::atomic<bool> badOutput{false};
-    std::thread audio([&] {
-        // An impulse every 64 frames: the wet output is 1 or 0.5 at those frames (a or b), 0
-        // elsewhere, whatever the moment of the swap.
-        std::vector<float> block(2 * 256);
-        long n = 0;
-        while (!stop.load()) {
-            for (int i = 0; i < 256; ++i)
-                block[2 * i] = block[2 * i + 1] = ((n + i) % 64 == 0) ? 1.0f : 0.0f;
-            n += 256;
-            conv.process(block.data(), 256, 2, kRate);
-            for (float v : block)
-                if (!std::isfinite(v) || std::fabs(v) > 1.0001f) badOutput = true;
-        }
-    });
+    // The wet output is 1 or 0.5 at the impulses (a or b), 0 elsewhere.
+    std::thread audio = test::PlayImpulseTrain(conv, stop, badOutput);
     for (int i = 0; i < 50; ++i) {
         loader.load(path(i % 2 ? "a.wav" : "b.wav"));
         std::this_thread::sleep_for(std::chrono::microseconds(300));
