@@ -124,6 +124,7 @@ void StartOpen(PlayerContext& ctx, BackgroundTasks& tasks, MediaRequest request,
     ReleasePlayback(ctx);
     const std::uint64_t generation = ++s.openGeneration;
     s.openPending = true;
+    s.connectingSaid = false;
     s.openCancel = engine::MakeCancelFlag();
     PlayerContext* context = &ctx;
     tasks.run(
@@ -147,7 +148,9 @@ void StartOpen(PlayerContext& ctx, BackgroundTasks& tasks, MediaRequest request,
         },
         s.openCancel,
         [context, generation] {
-            if (context->state.openGeneration == generation && context->state.openPending) {
+            PlayerState& st = context->state;
+            if (st.openGeneration == generation && st.openPending && !st.connectingSaid) {
+                st.connectingSaid = true;
                 PlayerAnnounce(*context, Translate("Connecting..."));
             }
         });

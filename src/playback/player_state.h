@@ -36,6 +36,7 @@ struct PlayerState {
     // for an older one is dropped. The flag cancels the worker's disk or network wait.
     std::uint64_t openGeneration = 0;
     bool openPending = false;
+    bool connectingSaid = false;  // "Connecting..." has been said for the open in flight
     engine::CancelFlag openCancel;
     std::uint32_t seekFailSync = 0;     // a network seek was refused
     std::uint32_t reconnectSync = 0;    // a live stream lost its connection

@@ -59,6 +59,7 @@ void StartFromPlaylist(PlayerContext& ctx) {
 void SpeakTime(PlayerContext& ctx, double (*pick)(double position, double length)) {
     // Nothing has a time yet; the user still hears that the player is at work.
     if (PlayerOpenPending(ctx)) {
+        ctx.state.connectingSaid = true;  // the slow notice need not say it again
         PlayerAnnounce(ctx, Translate("Connecting..."));
         return;
     }

@@ -147,26 +147,43 @@ TEST_F(AsyncOpenTest, KeysAreAnsweredWhileTheServerHoldsTheOpenAndTheStreamFollo
     PlayerVolumeUp(ctx_);
     const std::string volume = announcer_.last();
     EXPECT_FALSE(volume.empty());
-    PlayerSpeakElapsed(ctx_);
-    EXPECT_EQ(announcer_.last(), Translate("Connecting..."));
     announcer_.clear();
 
     // Past the slow delay the player says once that it is still connecting.
     ASSERT_TRUE(PumpUntil([&] { return Contains(Translate("Connecting...")); }));
     EXPECT_TRUE(PlayerOpenPending(ctx_));
     EXPECT_EQ(ctx_.state.playStream, 0u);
+    // The time keys have no time to give yet; they say so.
+    PlayerSpeakElapsed(ctx_);
+    EXPECT_EQ(announcer_.last(), Translate("Connecting..."));
+    announcer_.clear();
 
     held_.open();
     ASSERT_TRUE(PumpUntil([&] { return !started_.empty(); }));
     EXPECT_FALSE(PlayerOpenPending(ctx_));
     EXPECT_EQ(started_, std::vector<int>{0});
     EXPECT_NE(engine::IsActive(ctx_.state.playStream), engine::ActiveState::kStopped);
-    // "Connecting..." came first, the track change after it; nothing else in between.
+    // Then the track change, and no further "Connecting...".
     const auto texts = announcer_.texts();
-    ASSERT_GE(texts.size(), 2u);
-    EXPECT_EQ(texts.front(), Translate("Connecting..."));
-    EXPECT_EQ(std::count(texts.begin(), texts.end(), Translate("Connecting...")), 1);
+    ASSERT_GE(texts.size(), 1u);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), Translate("Connecting...")), 0);
     EXPECT_TRUE(ui_.messages.empty());
+}
+
+TEST_F(AsyncOpenTest, ATimeKeyAnsweredWithConnectingIsNotRepeatedByTheSlowNotice) {
+    SetPlaylist({server_.Url("/held")});
+    ctx_.hooks.playEntry(0, true);
+    PlayerSpeakElapsed(ctx_);
+    EXPECT_EQ(announcer_.texts(), std::vector<std::string>{Translate("Connecting...")});
+    // Well past the slow delay: nothing more was said.
+    std::this_thread::sleep_for(600ms);
+    dispatcher_.runPending();
+    EXPECT_EQ(announcer_.texts().size(), 1u);
+
+    // A new open is a new question: its slow notice is said.
+    ctx_.hooks.playEntry(0, true);
+    announcer_.clear();
+    ASSERT_TRUE(PumpUntil([&] { return Contains(Translate("Connecting...")); }));
 }
 
 TEST_F(AsyncOpenTest, ANewerOpenDropsTheOlderResult) {
