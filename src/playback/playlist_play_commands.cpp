@@ -94,6 +94,16 @@ void PlaylistAddFolder(PlaylistPlayer& player, FolderScanJob* scans) {
 
 namespace {
 
+// A read whose result is entries alone, as the scan job takes it.
+FolderScanJob::Work EntriesWork(
+    std::function<std::vector<std::string>(const ScanControl& control)> read) {
+    return [read = std::move(read)](const ScanControl& control) {
+        FolderExpansion result;
+        result.entries = read(control);
+        return result;
+    };
+}
+
 void FinishPaste(PlaylistPlayer& player, std::vector<std::string> entries) {
     PlayerContext& ctx = player.ctx;
     if (entries.empty()) {
@@ -115,12 +125,9 @@ void PasteText(PlaylistPlayer& player, FolderScanJob* scans) {
         return;
     }
     PlaylistRunScan(
-        player, scans,
-        [text = std::move(text)](const ScanControl& control) {
-            FolderExpansion pasted;
-            pasted.entries = PasteEntriesFromText(text, control);
-            return pasted;
-        },
+        player, scans, EntriesWork([text = std::move(text)](const ScanControl& control) {
+            return PasteEntriesFromText(text, control);
+        }),
         [&player](FolderExpansion pasted) { FinishPaste(player, std::move(pasted.entries)); });
 }
 
@@ -134,21 +141,18 @@ void PlaylistPaste(PlaylistPlayer& player, FolderScanJob* scans) {
         PasteText(player, scans);
         return;
     }
-    PlaylistRunScan(
-        player, scans,
-        [uriList = std::move(uriList)](const ScanControl& control) {
-            FolderExpansion pasted;
-            pasted.entries = PasteEntriesFromUriList(uriList, control);
-            return pasted;
-        },
-        [&player, scans](FolderExpansion pasted) {
-            // Read only when needed: the text of copied files is their list again.
-            if (pasted.entries.empty()) {
-                PasteText(player, scans);
-                return;
-            }
-            FinishPaste(player, std::move(pasted.entries));
-        });
+    PlaylistRunScan(player, scans,
+                    EntriesWork([uriList = std::move(uriList)](const ScanControl& control) {
+                        return PasteEntriesFromUriList(uriList, control);
+                    }),
+                    [&player, scans](FolderExpansion pasted) {
+                        // Read only when needed: the text of copied files is their list again.
+                        if (pasted.entries.empty()) {
+                            PasteText(player, scans);
+                            return;
+                        }
+                        FinishPaste(player, std::move(pasted.entries));
+                    });
 }
 
 void PlaylistToggleShuffle(PlaylistPlayer& player) {
