@@ -98,7 +98,8 @@ bool BackgroundTasks::run(Work work, CancelFlag cancel, std::function<void()> sl
         std::lock_guard lock(shared->mutex);
         task->finished = true;
         task->slow = nullptr;
-        if (shared->dispatcher) {
+        // A task cancelled by now has no one waiting for it: nothing is posted.
+        if (shared->dispatcher && !task->cancel->load()) {
             if (result.apply) shared->dispatcher->post(std::move(result.apply));
         } else if (result.drop) {
             result.drop();

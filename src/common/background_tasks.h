@@ -20,7 +20,8 @@ using CancelFlag = std::shared_ptr<std::atomic<bool>>;
 class BackgroundTasks {
   public:
     // What a task hands back: `apply` runs on the window's thread; `drop` (optional) runs on the
-    // task's thread instead when the result can no longer be delivered (the program closes).
+    // task's thread instead when the result is not delivered: the task was cancelled by the time
+    // it ended, or the program closes.
     struct Result {
         std::function<void()> apply;
         std::function<void()> drop;
