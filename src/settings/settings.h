@@ -150,6 +150,21 @@ struct VideoSection {
     bool operator==(const VideoSection&) const = default;
 };
 
+// Web service hosts: each a host name or a base URL "scheme://host[:port]".
+// The environment overrides of network_hosts.h win over these at run time.
+struct NetworkSection {
+    std::string radioBrowserHost = "all.api.radio-browser.info";
+    std::string tuneInHost = "opml.radiotime.com";
+    std::string iHeartHost = "api.iheart.com";
+    std::string iTunesHost = "itunes.apple.com";
+    std::string youTubeApiBase = "www.googleapis.com";
+    std::string youTubeWebBase = "www.youtube.com";
+    std::string gitHubApiBase = "api.github.com";
+    std::string gitHubWebBase = "github.com";
+
+    bool operator==(const NetworkSection&) const = default;
+};
+
 struct GeneralSection {
     std::string language;  // "en" or "fr" once loaded
 
@@ -170,6 +185,7 @@ struct Settings {
     SpeechSection speech;
     MovementSection movement;
     VideoSection video;
+    NetworkSection network;
     GeneralSection general;
 
     bool operator==(const Settings&) const = default;

@@ -153,6 +153,20 @@ void ReadMediaSections(const IniDocument& doc, Settings& out) {
     out.general.language = ReadProfileString(doc, "General", "Language", "", kLanguageBuffer);
 }
 
+void ReadNetwork(const IniDocument& doc, NetworkSection& n) {
+    const NetworkSection d;
+    const char* s = "Network";
+    n.radioBrowserHost =
+        ReadProfileString(doc, s, "RadioBrowserHost", d.radioBrowserHost, kPathBuffer);
+    n.tuneInHost = ReadProfileString(doc, s, "TuneInHost", d.tuneInHost, kPathBuffer);
+    n.iHeartHost = ReadProfileString(doc, s, "IHeartHost", d.iHeartHost, kPathBuffer);
+    n.iTunesHost = ReadProfileString(doc, s, "ITunesHost", d.iTunesHost, kPathBuffer);
+    n.youTubeApiBase = ReadProfileString(doc, s, "YouTubeApiBase", d.youTubeApiBase, kPathBuffer);
+    n.youTubeWebBase = ReadProfileString(doc, s, "YouTubeWebBase", d.youTubeWebBase, kPathBuffer);
+    n.gitHubApiBase = ReadProfileString(doc, s, "GitHubApiBase", d.gitHubApiBase, kPathBuffer);
+    n.gitHubWebBase = ReadProfileString(doc, s, "GitHubWebBase", d.gitHubWebBase, kPathBuffer);
+}
+
 }  // namespace
 
 Settings ReadSettings(const IniDocument& doc) {
@@ -163,6 +177,7 @@ Settings ReadSettings(const IniDocument& doc) {
     ReadEffects(doc, out.effects);
     ReadMovement(doc, out.movement);
     ReadMediaSections(doc, out);
+    ReadNetwork(doc, out.network);
     return out;
 }
 

@@ -126,6 +126,16 @@ void WriteSettings(IniDocument& doc, const Settings& settings, const DspEffectSe
     WriteProfileBool(doc, "YouTube", "ClearCacheOnExit", settings.youTube.clearCacheOnExit);
     WriteProfileInt(doc, "YouTube", "CacheLimitMB", settings.youTube.cacheLimitMB);
     WriteProfileString(doc, "General", "Language", settings.general.language);
+
+    const NetworkSection& n = settings.network;
+    WriteProfileString(doc, "Network", "RadioBrowserHost", n.radioBrowserHost);
+    WriteProfileString(doc, "Network", "TuneInHost", n.tuneInHost);
+    WriteProfileString(doc, "Network", "IHeartHost", n.iHeartHost);
+    WriteProfileString(doc, "Network", "ITunesHost", n.iTunesHost);
+    WriteProfileString(doc, "Network", "YouTubeApiBase", n.youTubeApiBase);
+    WriteProfileString(doc, "Network", "YouTubeWebBase", n.youTubeWebBase);
+    WriteProfileString(doc, "Network", "GitHubApiBase", n.gitHubApiBase);
+    WriteProfileString(doc, "Network", "GitHubWebBase", n.gitHubWebBase);
 }
 
 }  // namespace corvellum
