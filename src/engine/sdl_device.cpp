@@ -19,6 +19,9 @@ bool EnsureSdlAudio() {
         SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Corvellum");
         SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Corvellum");
         SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, "music");
+        // SDL's own SIGINT/SIGTERM handlers only queue a quit event that nobody reads; the
+        // program closes itself on those signals.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     });
     // Device lists are fetched on worker threads while the update thread may reopen a device.
     static std::mutex initMutex;

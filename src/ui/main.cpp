@@ -1,11 +1,16 @@
 // The program's entry point: the start-up sequence up to the main window, and the wx app that
 // runs the one UI-thread loop. The single-instance hand-off happens before wx starts, so a
 // process that hands its files over never opens a display connection.
+#include <gtk/gtk.h>
 #include <wx/app.h>
+#include <wx/dialog.h>
+#include <wx/evtloop.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 
+#include <csignal>
 #include <memory>
+#include <string>
 
 #include "common/log.h"
 #include "i18n/translate.h"
@@ -28,6 +33,49 @@ namespace {
 
 AppServices* g_services = nullptr;
 
+// Ends every modal dialog so its nested loop unwinds: wx's own dialogs and the native GTK
+// message boxes, which run gtk_dialog_run.
+void EndModalDialogs() {
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* dialog = wxDynamicCast(window, wxDialog);
+        if (dialog && dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
+    }
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* item = toplevels; item; item = item->next) {
+        auto* window = GTK_WINDOW(item->data);
+        if (GTK_IS_DIALOG(window) && gtk_window_get_modal(window)) {
+            gtk_dialog_response(GTK_DIALOG(window), GTK_RESPONSE_DELETE_EVENT);
+        }
+    }
+    g_list_free(toplevels);
+}
+
+// The window closes from the main loop only, so code waiting on a dialog finds the player as it
+// left it; a dialog that does not end within the tries is left behind and the close goes on.
+void CloseForSignal(int triesLeft) {
+    wxEventLoopBase* active = wxEventLoopBase::GetActive();
+    if (triesLeft > 0 && active && active != wxTheApp->GetMainLoop()) {
+        EndModalDialogs();
+        wxTheApp->CallAfter([triesLeft] { CloseForSignal(triesLeft - 1); });
+        return;
+    }
+    if (wxWindow* top = wxTheApp->GetTopWindow()) {
+        top->Close(true);
+    } else {
+        wxTheApp->ExitMainLoop();
+    }
+    // The window is deleted at idle time, and with no input coming no idle pass would follow.
+    wxWakeUpIdle();
+}
+
+// Runs from the event loop (wx writes to its wake-up pipe in the real handler), so the whole
+// close sequence can run: a logout or `kill` saves the settings and finishes a recording.
+void OnTerminationSignal(int signal) {
+    LogWrite("EXIT", "Signal " + std::to_string(signal) + " received");
+    EndModalDialogs();
+    CloseForSignal(200);
+}
+
 class CorvellumApp final : public wxApp {
   public:
     // The command line is ours (paths and --speech-log), so wx's own parser is not run.
@@ -48,6 +96,7 @@ class CorvellumApp final : public wxApp {
         window->Show();
         window->focusKeyTarget();
         window->restoreRememberedPlaylist();
+        for (int signal : {SIGTERM, SIGHUP, SIGINT}) SetSignalHandler(signal, OnTerminationSignal);
         return true;
     }
 };
