@@ -25,6 +25,20 @@ wxMenu* MakeMenu(std::initializer_list<Item> items) {
     return menu;
 }
 
+// GTK takes no arrow key without a modifier as a menu accelerator, and wx prints a debug line
+// for each such label. Those items keep their label without the key (the key map still acts on
+// it); they are translated here, since the translation rows are keyed on the full text.
+wxString LabelGtkAccepts(const char* text) {
+    const wxString full = wxString::FromUTF8(text);
+    const wxString key = full.AfterLast('\t');
+    if (full.Find('\t') == wxNOT_FOUND ||
+        (key != "Left" && key != "Right" && key != "Up" && key != "Down")) {
+        return full;
+    }
+    const wxString translated = wxString::FromUTF8(Translate(text));
+    return translated.Find('\t') == wxNOT_FOUND ? translated : translated.BeforeLast('\t');
+}
+
 }  // namespace
 
 MainMenu BuildMainMenu() {
@@ -66,7 +80,7 @@ MainMenu BuildMainMenu() {
           Item{cmd::kSpeakElapsed, "Speak &Elapsed\tCtrl+Shift+E"},
           Item{cmd::kSpeakRemaining, "Speak &Remaining\tCtrl+Shift+R"},
           Item{cmd::kSpeakTotal, "Speak &Total\tCtrl+Shift+T"}}) {
-        playback->Append(item.id, wxString::FromUTF8(item.text));
+        playback->Append(item.id, LabelGtkAccepts(item.text));
     }
     result.bar->Append(playback, wxString::FromUTF8("&Playback"));
 

@@ -10,6 +10,8 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/prog" "$work/run" "$work/media"
 chmod 700 "$work/run"
 cp "$program" "$work/prog/corvellum"
+# The build puts the docs beside the program; they travel with it.
+if [ -d "$(dirname "$program")/docs" ]; then cp -r "$(dirname "$program")/docs" "$work/prog/"; fi
 export UI_WORK=$work UI_LIB=$here/ui_lib.sh UI_HERE=$here
 source "$here/xvfb_lib.sh"
 run_headless 110 bash "$scenario"
