@@ -26,6 +26,9 @@ const StringRow kRows[] = {
     {"%s files loaded", nullptr, "%s fichiers chargés"},
     {"1 file loaded", nullptr, "1 fichier chargé"},
     {"Scanning: %s files found", nullptr, "Analyse : %s fichiers trouvés"},
+    {"Settings cannot be saved", nullptr, "Les paramètres ne peuvent pas être enregistrés"},
+    {"The database is read-only: changes will not be kept", nullptr,
+     "La base de données est en lecture seule : les modifications ne seront pas conservées"},
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -14,6 +15,8 @@
 namespace corvellum {
 
 namespace {
+
+thread_local std::string t_lastWriteFailure;
 
 bool WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -38,15 +41,56 @@ std::filesystem::path ResolveTarget(const std::filesystem::path& file) {
 
 }  // namespace
 
+std::string LastWriteFailure() {
+    return t_lastWriteFailure;
+}
+
+void NoteWriteFailure(std::string reason) {
+    t_lastWriteFailure = std::move(reason);
+}
+
+int RemoveStaleTemporaryFiles(const std::filesystem::path& file, std::chrono::seconds minimumAge) {
+    const std::filesystem::path target = ResolveTarget(file);
+    std::filesystem::path folder = target.parent_path();
+    if (folder.empty()) folder = ".";
+    // mkstemp's suffix: six letters or digits.
+    const std::string prefix = "." + target.filename().string() + ".";
+    const auto now = std::filesystem::file_time_type::clock::now();
+    int removed = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) {
+            continue;
+        }
+        bool suffixOk = true;
+        for (std::size_t i = prefix.size(); i < name.size(); ++i) {
+            suffixOk = suffixOk && std::isalnum(static_cast<unsigned char>(name[i]));
+        }
+        std::error_code fileError;
+        if (!suffixOk || !it->is_regular_file(fileError)) continue;
+        const auto written = it->last_write_time(fileError);
+        if (fileError || now - written < minimumAge) continue;
+        if (std::filesystem::remove(it->path(), fileError)) {
+            LogWriteF("SETTINGS", "Removed %s, left by an interrupted save", it->path().c_str());
+            ++removed;
+        }
+    }
+    return removed;
+}
+
 bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes) {
+    t_lastWriteFailure.clear();
     const std::filesystem::path target = ResolveTarget(file);
     std::filesystem::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
     std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
     int fd = ::mkstemp(temp.data());
     if (fd < 0) {
+        t_lastWriteFailure = std::strerror(errno);
         LogWriteF("SETTINGS", "Cannot create a temporary file beside %s: %s", target.c_str(),
-                  std::strerror(errno));
+                  t_lastWriteFailure.c_str());
         return false;
     }
     // Keep the permissions of the file being replaced (mkstemp gives 0600).
@@ -65,7 +109,8 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view byt
     }
     if (!ok) {
         ::unlink(temp.c_str());
-        LogWriteF("SETTINGS", "Cannot write %s: %s", target.c_str(), std::strerror(savedErrno));
+        t_lastWriteFailure = std::strerror(savedErrno);
+        LogWriteF("SETTINGS", "Cannot write %s: %s", target.c_str(), t_lastWriteFailure.c_str());
         return false;
     }
     // Make the rename itself durable.

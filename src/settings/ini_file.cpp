@@ -61,7 +61,11 @@ bool UpdateIniFile(const std::filesystem::path& file,
     std::lock_guard<std::mutex> guard(FileLock());
     IniLoadResult status;
     IniDocument doc = LoadIniFile(file, &status);
-    if (status == IniLoadResult::Unreadable) return false;
+    if (status == IniLoadResult::Unreadable) {
+        // Writing would replace what could not be read.
+        NoteWriteFailure("the file cannot be read");
+        return false;
+    }
     edit(doc);
     return SaveIniFile(file, doc);
 }

@@ -55,6 +55,9 @@ bool Database::open(const std::filesystem::path& file) {
     }
     MigrateDatabase(db);
     db_ = db;
+    // SQLite falls back to read-only without a word when the file cannot be written.
+    readOnly_ = sqlite3_db_readonly(db, "main") == 1;
+    if (readOnly_) LogWriteF("DB", "%s is read-only: changes will not be kept", name.c_str());
     return true;
 }
 
@@ -62,6 +65,7 @@ void Database::close() {
     if (db_ == nullptr) return;
     sqlite3_close(db_);
     db_ = nullptr;
+    readOnly_ = false;
 }
 
 std::int64_t Database::now() const {

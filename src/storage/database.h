@@ -31,6 +31,8 @@ class Database {
     bool open(const std::filesystem::path& file);
     void close();
     bool isOpen() const { return db_ != nullptr; }
+    // Open but read-only (a read-only file or folder): reads work, every change fails.
+    bool readOnly() const { return readOnly_; }
 
     // The open connection, or null.
     sqlite3* handle() const { return db_; }
@@ -42,6 +44,7 @@ class Database {
 
   private:
     sqlite3* db_ = nullptr;
+    bool readOnly_ = false;
     Clock clock_;
 };
 

@@ -19,6 +19,7 @@
 #include "platform/speech_dispatcher_kit.h"
 #include "platform/speech_log.h"
 #include "playlist/file_associations.h"
+#include "settings/atomic_file.h"
 #include "settings/hotkey_store.h"
 #include "settings/ini_file.h"
 #include "settings/settings_file.h"
@@ -123,6 +124,8 @@ int RunPlayer(int argc, char** argv) {
     }
 
     BuildStringTable();
+    // A save killed before its rename left its temporary file; nothing else removes it.
+    RemoveStaleTemporaryFiles(SettingsPath());
     services.settings = LoadSettings();
     if (services.settings.playback.registerFileTypes) RegisterAllFileTypes();
     services.hotkeys = LoadHotkeys(SettingsPath());

@@ -17,6 +17,7 @@
 #include "playback/playlist_play_state.h"
 #include "playback/tag_channel.h"
 #include "playlist/folder_scan.h"
+#include "settings/atomic_file.h"
 #include "settings/settings_file.h"
 #include "shell/command_ids.h"
 #include "ui/control_names.h"
@@ -105,6 +106,10 @@ bool MainWindow::create() {
     scans_ = std::make_unique<FolderScanJob>(&app_.dispatcher);
 
     app_.announcer->start();
+    if (database_.readOnly()) {
+        app_.announcer->announce(Translate("The database is read-only: changes will not be kept"),
+                                 false);
+    }
     // Other instances' messages waited in the socket's backlog until now.
     if (app_.instanceServer) {
         app_.instanceServer->startReceiving(
@@ -222,7 +227,9 @@ void MainWindow::refreshStatusBar() {
 }
 
 void MainWindow::saveSettings() {
-    SaveSettings(ctx_.settings, effects_->current(), playlist_->recentFiles);
+    const bool saved = SaveSettings(ctx_.settings, effects_->current(), playlist_->recentFiles);
+    const std::string notice = saveFailure_.afterSave(saved, LastWriteFailure());
+    if (!notice.empty()) app_.announcer->announce(notice, false);
 }
 
 void MainWindow::onStatusTimer() {

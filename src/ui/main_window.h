@@ -24,6 +24,7 @@
 #include "playlist/folder_scan_job.h"
 #include "scheduler/scheduler.h"
 #include "settings/dsp_effect_settings.h"
+#include "settings/save_failure_notice.h"
 #include "shell/key_map.h"
 #include "shell/open_batch.h"
 #include "storage/database.h"
@@ -156,6 +157,7 @@ class MainWindow final : public wxFrame {
     std::string mprisTagsTitle_, mprisTitle_, mprisArtist_, mprisAlbum_;
     bool created_ = false;
     bool closed_ = false;
+    SaveFailureNotice saveFailure_;
 };
 
 }  // namespace corvellum
