@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -17,9 +18,11 @@
 namespace corvellum {
 namespace {
 
-// A peer that connects and then says nothing is dropped after this long, so it cannot hold up
-// the files of the next one.
-constexpr int kPeerSilenceMs = 2000;
+// A peer has this long from its connection to its last byte; one that stalls is dropped. The
+// sending side waits longer for the confirmation (5 s), so a real peer is never cut off.
+constexpr auto kPeerDeadline = std::chrono::milliseconds(2000);
+// Peers served at once; a newcomer past this drops the oldest.
+constexpr std::size_t kMaxPeers = 16;
 constexpr char kAck = 0x06;
 
 bool FillAddress(const std::filesystem::path& path, sockaddr_un& address) {
@@ -109,56 +112,107 @@ void InstanceServer::stop() {
     thread_.join();
 }
 
-void InstanceServer::run() {
-    for (;;) {
-        pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        if (fds[1].revents != 0) return;
-        if ((fds[0].revents & POLLIN) == 0) continue;
-        const int connection = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0) continue;
-        serveConnection(connection);
-        ::close(connection);
-    }
-}
+namespace {
 
-void InstanceServer::serveConnection(int connection) {
+struct Peer {
+    int fd = -1;
+    std::chrono::steady_clock::time_point deadline;
+    InstanceMessageDecoder decoder;
+};
+
+// Our own user's peers only; another user's connection is closed unread.
+bool SameUser(int connection) {
     ucred peer{};
     socklen_t size = sizeof peer;
     if (::getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
         peer.uid != ::geteuid()) {
         LogWriteF("INSTANCE", "Refused a connection from uid %u", static_cast<unsigned>(peer.uid));
-        return;
+        return false;
     }
+    return true;
+}
 
-    InstanceMessageDecoder decoder;
-    std::vector<InstanceMessage> messages;
-    char buffer[4096];
+}  // namespace
+
+void InstanceServer::run() {
+    // Peers are served side by side: a silent or slow one holds only its own slot, until its
+    // deadline, and a full table drops its oldest peer, so a real hand-off is never held up.
+    std::vector<Peer> peers;
+    std::vector<pollfd> fds;
     for (;;) {
-        pollfd fds[2] = {{connection, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
-        const int ready = ::poll(fds, 2, kPeerSilenceMs);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0 || fds[1].revents != 0) return;
-        const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        messages.clear();
-        const bool ok =
-            decoder.feed(std::string_view(buffer, static_cast<std::size_t>(n)), messages);
-        // The path is copied into the task: the sender may be gone by the time it runs.
-        for (InstanceMessage& message : messages) {
-            dispatcher_->post(
-                [handler = handler_, message = std::move(message)] { handler(message); });
+        const auto now = std::chrono::steady_clock::now();
+        for (auto it = peers.begin(); it != peers.end();) {
+            if (it->deadline <= now) {
+                LogWrite("INSTANCE", "Dropped a peer that did not finish in time");
+                ::close(it->fd);
+                it = peers.erase(it);
+            } else {
+                ++it;
+            }
         }
-        if (!ok) {
-            LogWrite("INSTANCE", "Dropped a connection with malformed messages");
-            return;
+        int timeoutMs = -1;
+        for (const Peer& peer : peers) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(peer.deadline - now).count();
+            const int wait = static_cast<int>(left) + 1;
+            if (timeoutMs < 0 || wait < timeoutMs) timeoutMs = wait;
+        }
+        fds.assign({{wakeRead_, POLLIN, 0}, {listenFd_, POLLIN, 0}});
+        for (const Peer& peer : peers) fds.push_back({peer.fd, POLLIN, 0});
+        if (::poll(fds.data(), fds.size(), timeoutMs) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (fds[0].revents != 0) break;
+
+        // Peers first (by index into fds, before the table changes), then newcomers.
+        std::vector<bool> done(peers.size(), false);
+        for (std::size_t i = 0; i < peers.size(); ++i) {
+            if (fds[i + 2].revents != 0) done[i] = !servePeer(peers[i].fd, peers[i].decoder);
+        }
+        for (std::size_t i = peers.size(); i-- > 0;) {
+            if (!done[i]) continue;
+            ::close(peers[i].fd);
+            peers.erase(peers.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+        if ((fds[1].revents & POLLIN) != 0) {
+            const int connection = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (connection < 0) continue;
+            if (!SameUser(connection)) {
+                ::close(connection);
+                continue;
+            }
+            if (peers.size() >= kMaxPeers) {
+                LogWrite("INSTANCE", "Too many peers waiting; dropped the oldest");
+                ::close(peers.front().fd);
+                peers.erase(peers.begin());
+            }
+            Peer peer;
+            peer.fd = connection;
+            peer.deadline = std::chrono::steady_clock::now() + kPeerDeadline;
+            peers.push_back(std::move(peer));
         }
     }
-    if (decoder.atBoundary()) (void)!::send(connection, &kAck, 1, MSG_NOSIGNAL);
+    for (Peer& peer : peers) ::close(peer.fd);
+}
+
+bool InstanceServer::servePeer(int connection, InstanceMessageDecoder& decoder) {
+    char buffer[4096];
+    const ssize_t n = ::recv(connection, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n < 0) return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK;
+    if (n == 0) {
+        // The peer has said all: confirm when it ended on a whole message.
+        if (decoder.atBoundary()) (void)!::send(connection, &kAck, 1, MSG_NOSIGNAL);
+        return false;
+    }
+    std::vector<InstanceMessage> messages;
+    const bool ok = decoder.feed(std::string_view(buffer, static_cast<std::size_t>(n)), messages);
+    // The path is copied into the task: the sender may be gone by the time it runs.
+    for (InstanceMessage& message : messages) {
+        dispatcher_->post([handler = handler_, message = std::move(message)] { handler(message); });
+    }
+    if (!ok) LogWrite("INSTANCE", "Dropped a connection with malformed messages");
+    return ok;
 }
 
 }  // namespace corvellum

@@ -46,7 +46,8 @@ class InstanceServer {
   private:
     InstanceServer() = default;
     void run();
-    void serveConnection(int connection);
+    // Reads what one peer sent; false when its connection is done (closed, or malformed).
+    bool servePeer(int connection, InstanceMessageDecoder& decoder);
 
     int lockFd_ = -1;
     int listenFd_ = -1;

@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "platform/instance_client.h"
 #include "platform/runtime_folder.h"
@@ -283,6 +284,66 @@ TEST_F(SingleInstanceTest, SilentPeerDoesNotBlockTheNextOne) {
     ::close(silent);
     dispatcher.runWhenPosted(1, std::chrono::seconds(2));
     EXPECT_EQ(received, (std::vector<InstanceMessage>{{COPYDATA_ACTIVATE, ""}}));
+}
+
+int ConnectTo(const fs::path& socketPath) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TEST_F(SingleInstanceTest, ManyStuckPeersDoNotHoldUpARealHandOff) {
+    auto server = StartServer();
+    ASSERT_TRUE(server);
+    // More stuck peers than are served at once: silent ones and half-written ones.
+    const std::string bytes = EncodeInstanceMessage({COPYDATA_OPEN_FIRST, "/stuck.mp3"});
+    std::vector<int> stuck;
+    for (int i = 0; i < 24; ++i) {
+        const int fd = ConnectTo(server->socketPath());
+        ASSERT_GE(fd, 0);
+        if (i % 2 == 1) ASSERT_EQ(::send(fd, bytes.data(), 5, 0), 5);
+        stuck.push_back(fd);
+    }
+    const std::string real = (dir / "real.mp3").string();
+    test::WriteFile(real, "");
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_EQ(SettleSingleInstance({real}, false, folder).role, InstanceRole::HandedOff);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1))
+        << "the hand-off waited on the stuck peers";
+    dispatcher.runWhenPosted(1, std::chrono::seconds(2));
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].kind, COPYDATA_OPEN_FIRST);
+    EXPECT_EQ(received[0].path, real);
+    for (int fd : stuck) ::close(fd);
+}
+
+TEST_F(SingleInstanceTest, APeerThatTricklesIsDroppedAtItsDeadline) {
+    auto server = StartServer();
+    ASSERT_TRUE(server);
+    // A whole message sent a byte at a time, slower than the deadline allows.
+    const std::string bytes =
+        EncodeInstanceMessage({COPYDATA_OPEN_FIRST, "/" + std::string(60, 'x') + ".mp3"});
+    const int fd = ConnectTo(server->socketPath());
+    ASSERT_GE(fd, 0);
+    const auto begin = std::chrono::steady_clock::now();
+    bool dropped = false;
+    for (std::size_t i = 0; i < bytes.size() && !dropped; ++i) {
+        if (::send(fd, &bytes[i], 1, MSG_NOSIGNAL) != 1) dropped = true;
+        char ack = 0;
+        if (::recv(fd, &ack, 1, MSG_DONTWAIT) == 0) dropped = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    const auto elapsed = std::chrono::steady_clock::now() - begin;
+    ::close(fd);
+    EXPECT_TRUE(dropped) << "the peer was served to the end of its message";
+    EXPECT_LT(elapsed, std::chrono::seconds(4));
+    EXPECT_EQ(dispatcher.runWhenPosted(1, std::chrono::milliseconds(200)), 0u);
 }
 
 TEST(RuntimeFolder, OnlyAPrivateFolderOfOurOwnIsUsed) {
