@@ -1,26 +1,15 @@
-// Feeds arbitrary bytes to the M3U and PLS readers through an in-memory file.
-#include <sys/mman.h>
-#include <unistd.h>
-
+// Feeds arbitrary bytes to the M3U and PLS text parsers. Only the parsing is fuzzed: resolving
+// entries against the file system (a "/" entry scans the disk) stays out of the target.
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 #include "playlist/m3u_file.h"
 #include "playlist/pls_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const int fd = memfd_create("playlist", MFD_CLOEXEC);
-    if (fd < 0) return 0;
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = write(fd, data + done, size - done);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    const std::string path = "/proc/self/fd/" + std::to_string(fd);
-    corvellum::LoadM3u(path);
-    corvellum::LoadPls(path);
-    close(fd);
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    corvellum::ReadM3uEntries(bytes);
+    corvellum::ReadPlsEntries(bytes);
     return 0;
 }

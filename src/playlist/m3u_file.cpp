@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include "playlist/playlist_entry.h"
 #include "playlist/regular_file.h"
@@ -22,11 +23,11 @@ std::string_view TrimLine(std::string_view line) {
     return line;
 }
 
+// Cuts the file into lines and hands each entry line (not blank, not "#", no NUL, within the
+// line limit) to the sink, undecoded.
 class M3uLineReader {
   public:
-    M3uLineReader(std::string_view folderPrefix, std::vector<std::string>& out,
-                  const ScanControl& control)
-        : folderPrefix_(folderPrefix), out_(out), control_(control) {}
+    explicit M3uLineReader(std::function<void(std::string_view)> sink) : sink_(std::move(sink)) {}
 
     // Takes the next piece of the file; a piece may end anywhere inside a line.
     void feed(std::string_view bytes) {
@@ -62,13 +63,10 @@ class M3uLineReader {
     void take(std::string_view line) {
         if (line.empty() || line.front() == '#') return;
         if (line.find('\0') != std::string_view::npos) return;
-        if (control_.cancelled()) return;
-        ResolvePlaylistEntry(DecodePlaylistText(line), folderPrefix_, out_, control_);
+        sink_(line);
     }
 
-    std::string_view folderPrefix_;
-    std::vector<std::string>& out_;
-    const ScanControl& control_;
+    std::function<void(std::string_view)> sink_;
     std::string line_;
     bool overlong_ = false;
 };
@@ -80,7 +78,10 @@ std::vector<std::string> LoadM3u(const std::string& path, const ScanControl& con
     int fd = OpenRegularFile(path);
     if (fd < 0) return entries;
     const std::string prefix = PlaylistFolderPrefix(path);
-    M3uLineReader reader(prefix, entries, control);
+    M3uLineReader reader([&](std::string_view line) {
+        if (control.cancelled()) return;
+        ResolvePlaylistEntry(DecodePlaylistText(line), prefix, entries, control);
+    });
     static constexpr std::size_t kChunk = 1 << 16;
     std::string buffer(kChunk, '\0');
     bool first = true;
@@ -96,6 +97,16 @@ std::vector<std::string> LoadM3u(const std::string& path, const ScanControl& con
         reader.feed(piece);
     }
     close(fd);
+    reader.finish();
+    return entries;
+}
+
+std::vector<std::string> ReadM3uEntries(std::string_view bytes) {
+    std::vector<std::string> entries;
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    M3uLineReader reader(
+        [&](std::string_view line) { entries.push_back(DecodePlaylistText(line)); });
+    reader.feed(bytes);
     reader.finish();
     return entries;
 }

@@ -16,6 +16,9 @@ namespace corvellum {
 // cannot be paths and are skipped.
 std::vector<std::string> LoadM3u(const std::string& path, const ScanControl& control = {});
 
+// The entry lines of M3U bytes by the same rules, decoded but not resolved: no file is looked at.
+std::vector<std::string> ReadM3uEntries(std::string_view bytes);
+
 // The bytes Save writes: UTF-8 byte-order mark, "#EXTM3U", one entry per line, CR LF ends.
 std::string M3uText(const std::vector<std::string>& entries);
 

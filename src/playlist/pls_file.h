@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "playlist/folder_scan.h"
@@ -15,5 +16,8 @@ inline constexpr int kMaxPlsEntries = 1000;
 // stopping at the first missing or empty key, each resolved against the file's folder. Other
 // keys are not used. Empty when the file cannot be read.
 std::vector<std::string> LoadPls(const std::string& path, const ScanControl& control = {});
+
+// The same "File" values from PLS bytes, decoded but not resolved: no file is looked at.
+std::vector<std::string> ReadPlsEntries(std::string_view bytes);
 
 }  // namespace corvellum
