@@ -56,6 +56,17 @@ while pos + 8 <= len(data):
 sys.exit("no data chunk")
 PY
 
+# A modal dialog open at SIGTERM is ended first, then the window closes the same way.
+start_player "$UI_WORK/media/long.wav"
+wait_for_title "Corvellum - long.wav"
+keys ctrl+Up
+keys ctrl+comma
+timeout 10 xdotool search --sync --onlyvisible --name '^Options$' >/dev/null ||
+    fail "the Options dialog did not open"
+before=$(ini_value Volume)
+stop_with TERM
+[ "$(ini_value Volume)" != "$before" ] || fail "Volume not saved by SIGTERM over a dialog"
+
 # SIGHUP and SIGINT close the same way.
 for signal in HUP INT; do
     start_player "$UI_WORK/media/long.wav"
