@@ -26,6 +26,8 @@
 #include "settings/dsp_effect_settings.h"
 #include "shell/key_map.h"
 #include "shell/open_batch.h"
+#include "shell/sleep_timer.h"
+#include "shell/where_am_i.h"
 #include "storage/database.h"
 #include "ui/app_services.h"
 #include "ui/main_menu.h"
@@ -118,6 +120,16 @@ class MainWindow final : public wxFrame {
     void runCommandOnce(int id, long param);
     void afterCommand(int id);
 
+    // Message history, where am I and the sleep timer (main_window_messages.cpp).
+    bool runMessageCommand(int id);
+    void whereAmI();
+    WhereAmIInputs whereAmIInputs();
+    void replayMessage(const std::string& text);
+    void cycleSleepTimer();
+    void onSleepTick();
+    void applySleepVolume(float factor);
+    bool extendSleepOnKey();
+
     AppServices& app_;
     PlayerContext ctx_;
     Database database_;
@@ -156,6 +168,10 @@ class MainWindow final : public wxFrame {
     std::string mprisTagsTitle_, mprisTitle_, mprisArtist_, mprisAlbum_;
     bool created_ = false;
     bool closed_ = false;
+    DoublePress whereAmIPress_;
+    SleepTimer sleepTimer_{clock_};
+    engine::Handle sleepStream_ = 0;  // the stream an end-of-track sleep waits for
+    bool sleepVolumeLowered_ = false;
 };
 
 }  // namespace corvellum

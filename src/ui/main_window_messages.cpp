@@ -1,0 +1,219 @@
+// The main window's message history keys, where am I and the sleep timer.
+#include <algorithm>
+#include <cmath>
+
+#include "audio/effect_params_text.h"
+#include "engine/engine.h"
+#include "i18n/translate.h"
+#include "playback/player_position.h"
+#include "playback/player_volume.h"
+#include "playback/tag_channel.h"
+#include "playback/transport.h"
+#include "shell/command_ids.h"
+#include "storage/database_positions.h"
+#include "ui/logic/window_title.h"
+#include "ui/main_window.h"
+#include "ui/message_history_dialog.h"
+
+namespace corvellum {
+
+namespace {
+
+// "Echo enabled" without its last word: the effect's name as its key says it.
+std::string WithoutLastWord(const std::string& text) {
+    const std::size_t space = text.rfind(' ');
+    return space == std::string::npos ? text : text.substr(0, space);
+}
+
+}  // namespace
+
+bool MainWindow::runMessageCommand(int id) {
+    HistorySpeechKit* kit = app_.speechHistory.get();
+    switch (id) {
+        case cmd::kWhereAmI:
+            whereAmI();
+            return true;
+        case cmd::kSleepTimer:
+            cycleSleepTimer();
+            return true;
+        case cmd::kRepeatLastMessage:
+            if (kit) replayMessage(kit->history().last());
+            return true;
+        case cmd::kPreviousMessage:
+            if (kit) replayMessage(kit->history().back());
+            return true;
+        case cmd::kNextMessage:
+            if (kit) replayMessage(kit->history().forward());
+            return true;
+        case cmd::kCopyMessage:
+            if (kit) {
+                const std::string text = kit->history().current();
+                if (text.empty()) {
+                    replayMessage(Translate("No messages"));
+                } else if (uiPort_.setClipboardText(text)) {
+                    replayMessage(Translate("Message copied to clipboard"));
+                }
+            }
+            return true;
+        case cmd::kMessageHistory:
+            if (kit) ShowMessageHistoryDialog(this, kit->history(), uiPort_);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void MainWindow::replayMessage(const std::string& text) {
+    // Said past the history, so browsing does not add to what it browses. Speech queued by the
+    // announcer in the same moment would cut it, as any announcement cuts the one before.
+    if (app_.speechHistory) app_.speechHistory->replay(text);
+}
+
+WhereAmIInputs MainWindow::whereAmIInputs() {
+    const PlayerState& s = ctx_.state;
+    WhereAmIInputs in;
+    bool open = false;
+    if (s.mediaKind == kMediaVideo && s.videoActive) {
+        open = true;
+        in.state = WhereState::kPlaying;
+    } else if (s.playStream != 0) {
+        open = true;
+        switch (engine::IsActive(s.playStream)) {
+            case engine::ActiveState::kPlaying:
+            case engine::ActiveState::kStalled:
+                in.state = WhereState::kPlaying;
+                break;
+            case engine::ActiveState::kPaused:
+                in.state = WhereState::kPaused;
+                break;
+            case engine::ActiveState::kStopped:
+                in.state = WhereState::kStopped;
+                break;
+        }
+    }
+    if (open) {
+        in.title = PlayerTitleText(ctx_);
+        // Without tags the file's name stands for the title, as in the window title.
+        if ((in.title == "No title" || in.title == "Nothing playing") &&
+            ctx_.playlist.hasCurrent()) {
+            const std::string& entry = ctx_.playlist.current();
+            in.title = std::string(FileNameOf(entry));
+            if (in.title.empty()) in.title = entry;
+        }
+        in.live = s.isLive;
+        in.elapsed = PlayerCurrentPosition(ctx_);
+        in.total = PlayerLength(ctx_);
+    }
+    if (ctx_.playlist.hasCurrent()) {
+        in.track = ctx_.playlist.currentIndex + 1;
+        in.trackCount = static_cast<int>(ctx_.playlist.entries.size());
+    }
+    if (open && !s.chapters.empty()) {
+        // The last chapter that has begun, named as the chapter keys name it.
+        std::size_t found = s.chapters.size();
+        for (std::size_t i = 0; i < s.chapters.size(); ++i) {
+            if (s.chapters[i].start <= in.elapsed + 0.001) found = i;
+        }
+        if (found < s.chapters.size()) {
+            in.chapter = Translate("Chapter ") + std::to_string(found + 1);
+            if (!s.chapters[found].title.empty()) in.chapter += ": " + s.chapters[found].title;
+        }
+    }
+    in.tempoPercent = ctx_.settings.playback.tempo;
+    in.pitchSemitones = ctx_.settings.playback.pitch;
+    in.rate = ctx_.settings.playback.rate;
+    if (ctx_.settings.effects.reverbAlgorithm > 0) {
+        const std::string text = ReverbAlgorithmText(ctx_.settings.effects.reverbAlgorithm);
+        in.effectsOn.push_back(text.substr(text.find(": ") + 2));
+    }
+    for (int index = 1; index < 8; ++index) {
+        if (IsDspEffectEnabled(effects_->params(), index)) {
+            in.effectsOn.push_back(WithoutLastWord(DspEffectToggleText(index, true)));
+        }
+    }
+    in.recording = IsRecording(recorder_);
+    in.sleepAtTrackEnd = sleepTimer_.atEndOfTrack();
+    in.sleepMinutes = sleepTimer_.minutesLeft();
+    return in;
+}
+
+void MainWindow::whereAmI() {
+    if (whereAmIPress_.press(clock_.nowMs())) {
+        const std::string& entry = ctx_.playlist.current();
+        if (!entry.empty()) {
+            app_.announcer->announce(SpelledOut(entry), true);
+            return;
+        }
+    }
+    app_.announcer->announce(WhereAmIText(whereAmIInputs()), true);
+}
+
+void MainWindow::cycleSleepTimer() {
+    const bool wasFading = sleepTimer_.fading();
+    app_.announcer->announce(sleepTimer_.cycle(), true);
+    sleepStream_ = ctx_.state.playStream;
+    if (wasFading) applySleepVolume(1.0f);
+}
+
+void MainWindow::applySleepVolume(float factor) {
+    const PlayerState& s = ctx_.state;
+    sleepVolumeLowered_ = factor < 1.0f;
+    if (s.mediaKind == kMediaVideo && ctx_.video) {
+        ctx_.video->setVolume(ctx_.settings.playback.volume * factor);
+        return;
+    }
+    if (s.playStream == 0) return;
+    if (ctx_.settings.advanced.legacyVolume || !ctx_.effects) {
+        // The attribute carries the volume itself here; the fade scales it.
+        const float volume = ctx_.settings.playback.volume;
+        const float level = s.muted ? 0.0f : std::min(1.0f, volume * volume);
+        engine::SetAttribute(s.playStream, engine::Attribute::kVolume, level * factor);
+    } else {
+        // The chain's volume stage carries the volume; the attribute is free for the fade.
+        engine::SetAttribute(s.playStream, engine::Attribute::kVolume, factor);
+    }
+}
+
+void MainWindow::onSleepTick() {
+    if (!sleepTimer_.active()) return;
+    const PlayerState& s = ctx_.state;
+    double remaining = -1;
+    const double length = PlayerLength(ctx_);
+    if (!s.isLive && length > 0 && s.playStream != 0) {
+        // Real seconds: a faster tempo or rate reaches the end sooner.
+        const double speed = std::max(
+            0.1, (1.0 + ctx_.settings.playback.tempo / 100.0) * ctx_.settings.playback.rate);
+        remaining = std::max(0.0, length - PlayerCurrentPosition(ctx_)) / speed;
+        // A stopped stream at its end has nothing left to fade.
+        if (engine::IsActive(s.playStream) == engine::ActiveState::kStopped) remaining = 0;
+    }
+    const bool trackChanged = sleepStream_ != 0 && s.playStream != sleepStream_;
+    const SleepTimer::Step step = sleepTimer_.tick(remaining, trackChanged);
+    if (!step.pause) {
+        if (step.volume < 1.0f || sleepVolumeLowered_) applySleepVolume(step.volume);
+        return;
+    }
+    // Time is up: keep the place for when the listener wakes, then pause.
+    const std::string& entry = ctx_.playlist.current();
+    if (s.playStream != 0 && !s.isLive && length > 0 && !entry.empty()) {
+        SavePosition(database_, entry, PlayerCurrentPosition(ctx_));
+    }
+    if (s.isLive) {
+        PlayerStop(ctx_);
+    } else {
+        PlayerPause(ctx_);
+    }
+    applySleepVolume(1.0f);
+    sleepStream_ = 0;
+    refreshStatusBar();
+}
+
+bool MainWindow::extendSleepOnKey() {
+    if (!ctx_.settings.announcements.sleepExtendOnKey || !sleepTimer_.fading()) return false;
+    if (!sleepTimer_.extend()) return false;
+    applySleepVolume(1.0f);
+    app_.announcer->announce(Translate("Sleep timer extended by 15 minutes"), true);
+    return true;
+}
+
+}  // namespace corvellum
