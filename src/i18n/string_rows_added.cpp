@@ -73,6 +73,21 @@ const StringRow kRows[] = {
     {"Copy current message", nullptr, "Copier le message courant"},
     {"Cycle sleep timer", nullptr, "Changer la mise en veille"},
     {"Message history", nullptr, "Historique des messages"},
+    {"How each group of announcements is heard:", nullptr,
+     "Comment chaque groupe d'annonces est rendu :"},
+    {"Spoken", nullptr, "Parlé"},
+    {"Short tone", nullptr, "Son bref"},
+    {"Nothing", nullptr, "Rien"},
+    {"&Transport:", nullptr, "&Transport :"},
+    {"Volume and effe&cts:", nullptr, "Volume et e&ffets :"},
+    {"Trac&k changes:", nullptr, "&Changements de piste :"},
+    {"Stream t&itles:", nullptr, "T&itres des flux :"},
+    {"&Downloads and progress:", nullptr, "Téléchargements et &progression :"},
+    {"Tone &level (relative to the music):", nullptr,
+     "Niveau des &sons (par rapport à la musique) :"},
+    {"%d%%", nullptr, "%d %%"},
+    {"E&xtend the sleep timer by 15 minutes on a key press", nullptr,
+     "Pro&longer la mise en veille de 15 minutes à l'appui d'une touche"},
 };
 
 }  // namespace

@@ -104,6 +104,7 @@ bool MainWindow::create() {
     // Folders and playlist files are read on its worker, never here.
     scans_ = std::make_unique<FolderScanJob>(&app_.dispatcher);
 
+    installAnnouncementDelivery();
     app_.announcer->start();
     // Other instances' messages waited in the socket's backlog until now.
     if (app_.instanceServer) {
@@ -391,9 +392,11 @@ void MainWindow::closeSequence() {
     // Pending opens end (or are abandoned) before the engine and the dispatcher go.
     PlayerCancelOpen(ctx_);
     if (opener_) opener_->shutDown();
+    tones_.stop();
     ShutDownAudioOutput(ctx_);
     ctx_.effects = nullptr;
     app_.announcer->shutDown();
+    app_.announcer->setDelivery({});
     app_.dispatcher.close();
 }
 

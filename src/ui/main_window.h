@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/announcement_tones.h"
 #include "audio/recording.h"
 #include "bookmarks/bookmark_jump.h"
 #include "common/clock.h"
@@ -129,6 +130,8 @@ class MainWindow final : public wxFrame {
     void onSleepTick();
     void applySleepVolume(float factor);
     bool extendSleepOnKey();
+    // Hands the announcer the verbosity choices, the tone player and the history.
+    void installAnnouncementDelivery();
 
     AppServices& app_;
     PlayerContext ctx_;
@@ -172,6 +175,7 @@ class MainWindow final : public wxFrame {
     SleepTimer sleepTimer_{clock_};
     engine::Handle sleepStream_ = 0;  // the stream an end-of-track sleep waits for
     bool sleepVolumeLowered_ = false;
+    AnnouncementTonePlayer tones_;
 };
 
 }  // namespace corvellum

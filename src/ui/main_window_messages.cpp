@@ -208,6 +208,44 @@ void MainWindow::onSleepTick() {
     refreshStatusBar();
 }
 
+void MainWindow::installAnnouncementDelivery() {
+    DeliveryHooks hooks;
+    hooks.choose = [this](AnnouncementGroup group) {
+        const AnnouncementsSection& a = ctx_.settings.announcements;
+        int choice = kVerbositySpoken;
+        switch (group) {
+            case AnnouncementGroup::kTransport:
+                choice = a.transport;
+                break;
+            case AnnouncementGroup::kVolumeAndEffects:
+                choice = a.volumeAndEffects;
+                break;
+            case AnnouncementGroup::kTrackChanges:
+                choice = a.trackChanges;
+                break;
+            case AnnouncementGroup::kStreamTitles:
+                choice = a.streamTitles;
+                break;
+            case AnnouncementGroup::kDownloads:
+                choice = a.downloads;
+                break;
+            case AnnouncementGroup::kOther:
+                break;
+        }
+        if (choice == kVerbosityTone) return Delivery::kTone;
+        return choice == kVerbositySilent ? Delivery::kSilent : Delivery::kSpoken;
+    };
+    hooks.tone = [this](AnnouncementGroup group) {
+        tones_.play(group, ToneAmplitude(ctx_.settings.announcements.toneLevel,
+                                         ctx_.settings.playback.volume));
+    };
+    // What was toned or silenced is still there to look back on with the history keys.
+    hooks.unspoken = [this](std::string_view text) {
+        if (app_.speechHistory) app_.speechHistory->history().add(text);
+    };
+    app_.announcer->setDelivery(std::move(hooks));
+}
+
 bool MainWindow::extendSleepOnKey() {
     if (!ctx_.settings.announcements.sleepExtendOnKey || !sleepTimer_.fading()) return false;
     if (!sleepTimer_.extend()) return false;
