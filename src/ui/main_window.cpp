@@ -229,7 +229,7 @@ void MainWindow::saveSettings() {
 void MainWindow::onStatusTimer() {
     // The encoder ends by itself when its stream is freed; the user hears that it did.
     CheckRecordingEnded(recorder_);
-    onSleepTick();
+    sleep_.tick();
     refreshStatusBar();
     refreshDesktopServices();
 }
@@ -337,7 +337,7 @@ void MainWindow::bringToFront() {
 }
 
 void MainWindow::onCharHook(wxKeyEvent& event) {
-    if (extendSleepOnKey()) return;
+    if (sleep_.extendOnKey()) return;
     const KeyPress key = KeyPressFromEvent(event);
     const KeyOutcome outcome = ResolveKey(key, {keyboardHelp_.on(), ctx_.state.videoActive,
                                                 ctx_.state.fullscreen, PlayerOpenPending(ctx_)});

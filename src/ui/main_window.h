@@ -27,7 +27,7 @@
 #include "settings/dsp_effect_settings.h"
 #include "shell/key_map.h"
 #include "shell/open_batch.h"
-#include "shell/sleep_timer.h"
+#include "playback/player_sleep.h"
 #include "shell/where_am_i.h"
 #include "storage/database.h"
 #include "ui/app_services.h"
@@ -126,10 +126,6 @@ class MainWindow final : public wxFrame {
     void whereAmI();
     WhereAmIInputs whereAmIInputs();
     void replayMessage(const std::string& text);
-    void cycleSleepTimer();
-    void onSleepTick();
-    void applySleepVolume(float factor);
-    bool extendSleepOnKey();
     // Hands the announcer the verbosity choices, the tone player and the history.
     void installAnnouncementDelivery();
 
@@ -172,9 +168,7 @@ class MainWindow final : public wxFrame {
     bool created_ = false;
     bool closed_ = false;
     DoublePress whereAmIPress_;
-    SleepTimer sleepTimer_{clock_};
-    engine::Handle sleepStream_ = 0;  // the stream an end-of-track sleep waits for
-    bool sleepVolumeLowered_ = false;
+    PlayerSleep sleep_{ctx_, clock_};
     AnnouncementTonePlayer tones_;
 };
 

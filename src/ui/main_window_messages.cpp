@@ -1,16 +1,10 @@
 // The main window's message history keys, where am I and the sleep timer.
-#include <algorithm>
-#include <cmath>
-
 #include "audio/effect_params_text.h"
 #include "engine/engine.h"
 #include "i18n/translate.h"
 #include "playback/player_position.h"
-#include "playback/player_volume.h"
 #include "playback/tag_channel.h"
-#include "playback/transport.h"
 #include "shell/command_ids.h"
-#include "storage/database_positions.h"
 #include "ui/logic/window_title.h"
 #include "ui/main_window.h"
 #include "ui/message_history_dialog.h"
@@ -34,7 +28,7 @@ bool MainWindow::runMessageCommand(int id) {
             whereAmI();
             return true;
         case cmd::kSleepTimer:
-            cycleSleepTimer();
+            sleep_.cycle();
             return true;
         case cmd::kRepeatLastMessage:
             if (kit) replayMessage(kit->history().last());
@@ -132,8 +126,8 @@ WhereAmIInputs MainWindow::whereAmIInputs() {
         }
     }
     in.recording = IsRecording(recorder_);
-    in.sleepAtTrackEnd = sleepTimer_.atEndOfTrack();
-    in.sleepMinutes = sleepTimer_.minutesLeft();
+    in.sleepAtTrackEnd = sleep_.timer().atEndOfTrack();
+    in.sleepMinutes = sleep_.timer().minutesLeft();
     return in;
 }
 
@@ -146,66 +140,6 @@ void MainWindow::whereAmI() {
         }
     }
     app_.announcer->announce(WhereAmIText(whereAmIInputs()), true);
-}
-
-void MainWindow::cycleSleepTimer() {
-    const bool wasFading = sleepTimer_.fading();
-    app_.announcer->announce(sleepTimer_.cycle(), true);
-    sleepStream_ = ctx_.state.playStream;
-    if (wasFading) applySleepVolume(1.0f);
-}
-
-void MainWindow::applySleepVolume(float factor) {
-    const PlayerState& s = ctx_.state;
-    sleepVolumeLowered_ = factor < 1.0f;
-    if (s.mediaKind == kMediaVideo && ctx_.video) {
-        ctx_.video->setVolume(ctx_.settings.playback.volume * factor);
-        return;
-    }
-    if (s.playStream == 0) return;
-    if (ctx_.settings.advanced.legacyVolume || !ctx_.effects) {
-        // The attribute carries the volume itself here; the fade scales it.
-        const float volume = ctx_.settings.playback.volume;
-        const float level = s.muted ? 0.0f : std::min(1.0f, volume * volume);
-        engine::SetAttribute(s.playStream, engine::Attribute::kVolume, level * factor);
-    } else {
-        // The chain's volume stage carries the volume; the attribute is free for the fade.
-        engine::SetAttribute(s.playStream, engine::Attribute::kVolume, factor);
-    }
-}
-
-void MainWindow::onSleepTick() {
-    if (!sleepTimer_.active()) return;
-    const PlayerState& s = ctx_.state;
-    double remaining = -1;
-    const double length = PlayerLength(ctx_);
-    if (!s.isLive && length > 0 && s.playStream != 0) {
-        // Real seconds: a faster tempo or rate reaches the end sooner.
-        const double speed = std::max(
-            0.1, (1.0 + ctx_.settings.playback.tempo / 100.0) * ctx_.settings.playback.rate);
-        remaining = std::max(0.0, length - PlayerCurrentPosition(ctx_)) / speed;
-        // A stopped stream at its end has nothing left to fade.
-        if (engine::IsActive(s.playStream) == engine::ActiveState::kStopped) remaining = 0;
-    }
-    const bool trackChanged = sleepStream_ != 0 && s.playStream != sleepStream_;
-    const SleepTimer::Step step = sleepTimer_.tick(remaining, trackChanged);
-    if (!step.pause) {
-        if (step.volume < 1.0f || sleepVolumeLowered_) applySleepVolume(step.volume);
-        return;
-    }
-    // Time is up: keep the place for when the listener wakes, then pause.
-    const std::string& entry = ctx_.playlist.current();
-    if (s.playStream != 0 && !s.isLive && length > 0 && !entry.empty()) {
-        SavePosition(database_, entry, PlayerCurrentPosition(ctx_));
-    }
-    if (s.isLive) {
-        PlayerStop(ctx_);
-    } else {
-        PlayerPause(ctx_);
-    }
-    applySleepVolume(1.0f);
-    sleepStream_ = 0;
-    refreshStatusBar();
 }
 
 void MainWindow::installAnnouncementDelivery() {
@@ -244,14 +178,6 @@ void MainWindow::installAnnouncementDelivery() {
         if (app_.speechHistory) app_.speechHistory->history().add(text);
     };
     app_.announcer->setDelivery(std::move(hooks));
-}
-
-bool MainWindow::extendSleepOnKey() {
-    if (!ctx_.settings.announcements.sleepExtendOnKey || !sleepTimer_.fading()) return false;
-    if (!sleepTimer_.extend()) return false;
-    applySleepVolume(1.0f);
-    app_.announcer->announce(Translate("Sleep timer extended by 15 minutes"), true);
-    return true;
 }
 
 }  // namespace corvellum

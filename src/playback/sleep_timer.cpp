@@ -1,4 +1,4 @@
-#include "shell/sleep_timer.h"
+#include "playback/sleep_timer.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,5 +1,4 @@
-// The message history, the where-am-I sentence and the sleep timer, all on a clock the test
-// moves by hand.
+// The message history and the where-am-I sentence, on a clock the test moves by hand.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +6,6 @@
 
 #include "i18n/translate.h"
 #include "shell/message_history.h"
-#include "shell/sleep_timer.h"
 #include "shell/where_am_i.h"
 
 namespace corvellum {
@@ -200,86 +198,6 @@ TEST_F(MessagesTest, SecondPressWithinASecondSpellsThePath) {
     EXPECT_EQ(SpelledOut("é/ü"), "é slash ü");
     SetLanguage("fr");
     EXPECT_EQ(SpelledOut("x:/"), "x deux-points barre oblique");
-}
-
-TEST_F(MessagesTest, SleepTimerCyclesThroughItsChoices) {
-    SleepTimer timer(clock);
-    const std::vector<std::string> said = {timer.cycle(), timer.cycle(), timer.cycle(),
-                                           timer.cycle(), timer.cycle(), timer.cycle(),
-                                           timer.cycle()};
-    EXPECT_EQ(said, (std::vector<std::string>{"Sleep in 15 minutes", "Sleep in 30 minutes",
-                                              "Sleep in 45 minutes", "Sleep in 60 minutes",
-                                              "Sleep in 90 minutes", "Sleep at end of track",
-                                              "Sleep timer off"}));
-    EXPECT_FALSE(timer.active());
-    EXPECT_EQ(timer.minutesLeft(), -1);
-    SetLanguage("fr");
-    EXPECT_EQ(timer.cycle(), "Mise en veille dans 15 minutes");
-}
-
-TEST_F(MessagesTest, SleepTimerFadesOverThirtySecondsThenPauses) {
-    SleepTimer timer(clock);
-    timer.cycle();  // 15 minutes
-    EXPECT_EQ(timer.minutesLeft(), 15);
-    clock.now += 3 * 60'000 + 1;
-    EXPECT_EQ(timer.minutesLeft(), 12);
-
-    clock.now += 12 * 60'000 - 30'001;  // 30 s before the end
-    SleepTimer::Step step = timer.tick(-1, false);
-    EXPECT_FALSE(step.pause);
-    EXPECT_FLOAT_EQ(step.volume, 1.0f);
-    EXPECT_TRUE(timer.fading());
-
-    clock.now += 15'000;
-    step = timer.tick(-1, false);
-    EXPECT_FALSE(step.pause);
-    EXPECT_NEAR(step.volume, 0.5f, 0.001f);
-
-    clock.now += 14'000;
-    step = timer.tick(-1, false);
-    EXPECT_NEAR(step.volume, 1.0f / 30.0f, 0.001f);
-
-    clock.now += 1'000;
-    step = timer.tick(-1, false);
-    EXPECT_TRUE(step.pause);
-    EXPECT_FALSE(timer.active());
-    // Done once: the next tick does nothing.
-    EXPECT_FALSE(timer.tick(-1, false).pause);
-}
-
-TEST_F(MessagesTest, AKeyDuringTheFadeGivesFifteenMoreMinutes) {
-    SleepTimer timer(clock);
-    timer.cycle();
-    EXPECT_FALSE(timer.extend());  // not fading yet
-    clock.now += 15 * 60'000 - 10'000;
-    EXPECT_LT(timer.tick(-1, false).volume, 1.0f);
-    EXPECT_TRUE(timer.extend());
-    EXPECT_FALSE(timer.fading());
-    EXPECT_EQ(timer.minutesLeft(), 16);
-    const SleepTimer::Step step = timer.tick(-1, false);
-    EXPECT_FLOAT_EQ(step.volume, 1.0f);
-    EXPECT_FALSE(step.pause);
-    clock.now += 15 * 60'000 + 10'000;
-    EXPECT_TRUE(timer.tick(-1, false).pause);
-}
-
-TEST_F(MessagesTest, SleepAtEndOfTrackFollowsTheTrack) {
-    SleepTimer timer(clock);
-    for (int i = 0; i < 6; ++i) timer.cycle();
-    ASSERT_TRUE(timer.atEndOfTrack());
-    // A live stream never ends: no fade, no pause.
-    EXPECT_FALSE(timer.tick(-1, false).pause);
-    EXPECT_FLOAT_EQ(timer.tick(-1, false).volume, 1.0f);
-    // Two minutes left: full volume; a seek to 20 s before the end starts the fade there.
-    EXPECT_FLOAT_EQ(timer.tick(120, false).volume, 1.0f);
-    EXPECT_NEAR(timer.tick(20, false).volume, 20.0f / 30.0f, 0.001f);
-    EXPECT_TRUE(timer.tick(0.1, false).pause);
-    EXPECT_FALSE(timer.active());
-
-    // The end passed between two ticks and the next track began: pause that one.
-    for (int i = 0; i < 6; ++i) timer.cycle();
-    EXPECT_FALSE(timer.tick(200, false).pause);
-    EXPECT_TRUE(timer.tick(300, true).pause);
 }
 
 }  // namespace
