@@ -51,6 +51,25 @@ keys F4
 wait_for_match '^(just now|[0-9]+ seconds ago): Volume 98%$'
 keys F4
 wait_for_match '^No newer messages, (just now|[0-9]+ seconds ago): Volume 98%$'
+
+# Shift+F2: the history for review, newest first and selected, every control named.
+keys shift+F2
+/usr/bin/python3 "$UI_HERE/atspi_dialog.py" "Message History" \
+    "table: Messages, newest first (Ctrl+C to copy):" "push button: Copy" \
+    "push button: Close" || fail "Message History dialog"
+rows=$(/usr/bin/python3 "$UI_HERE/../ui_dialogs/atspi_check.py" rows "Message History")
+echo "$rows" | sed -n 1p | grep -Eq '^\*(just now|[0-9]+ seconds ago): Volume 98%' ||
+    fail "newest message not first and selected: $rows"
+echo "$rows" | sed -n 2p | grep -Eq '^ (just now|[0-9]+ seconds ago): Sleep timer off' ||
+    fail "older message not second: $rows"
+xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^Message History$' | tail -n1)"
+keys Escape
+for _ in $(seq 50); do
+    xdotool search --onlyvisible --name '^Message History$' >/dev/null || break
+    sleep 0.1
+done
+xdotool search --onlyvisible --name '^Message History$' >/dev/null && fail "Escape left it open"
+xdotool windowfocus --sync "$WID"
 stop_player
 
 # Volume and effects as a short tone: the change is not spoken but heard as a tone on the
