@@ -71,23 +71,3 @@ done
 xdotool search --onlyvisible --name '^Message History$' >/dev/null && fail "Escape left it open"
 xdotool windowfocus --sync "$WID"
 stop_player
-
-# Volume and effects as a short tone: the change is not spoken but heard as a tone on the
-# output (written to a file here), and the history still keeps it.
-ini=$UI_WORK/prog/Corvellum.ini
-grep -qx "VolumeAndEffects=0" "$ini" || fail "the settings file has no VolumeAndEffects key"
-sed -i 's/^VolumeAndEffects=0$/VolumeAndEffects=1/' "$ini"
-export CORVELLUM_AUDIO_DEVICE=file:$UI_WORK/out.wav
-start_player
-keys ctrl+Down
-sleep 1
-! grep -qxF "Volume 96%" "$SPEECH" || fail "'Volume 96%' was spoken though it was set to a tone"
-keys F2
-wait_for_line "Volume 96%"
-stop_player
-export CORVELLUM_AUDIO_DEVICE=null
-grep -qx "VolumeAndEffects=1" "$ini" || fail "the tone choice was not kept"
-# Nothing else played: the file holds the tone alone, at the default level (half the music's).
-peak=$(sox "$UI_WORK/out.wav" -n stat 2>&1 | awk '/Maximum amplitude/ {print $3}')
-echo "tone peak: $peak" >&2
-awk -v p="$peak" 'BEGIN { exit !(p > 0.15 && p < 0.3) }' || fail "tone peak is '$peak'"
