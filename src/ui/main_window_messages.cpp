@@ -1,4 +1,5 @@
-// The main window's message history keys, where am I and the sleep timer.
+// The main window's message history keys, where am I, the sleep timer key, and how each group
+// of announcements reaches the user.
 #include "audio/effect_params_text.h"
 #include "engine/engine.h"
 #include "i18n/translate.h"
