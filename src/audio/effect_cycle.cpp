@@ -12,6 +12,7 @@ namespace {
 constexpr float kSemitone = 1.0594631f;
 
 void Say(EffectParams& fx, const std::string& text) {
+    const AnnouncementGroupScope group(AnnouncementGroup::kVolumeAndEffects);
     if (fx.announcer && !text.empty()) fx.announcer->announce(text, true);
 }
 

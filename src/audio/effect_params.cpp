@@ -94,6 +94,7 @@ void AnnounceEffectParameter(EffectParams& fx) {
     if (!fx.settings->speech.effect || !fx.announcer) return;
     const int id = fx.currentParameter;
     const std::string text = EffectParameterText(id, EffectParameterValue(fx, id));
+    const AnnouncementGroupScope group(AnnouncementGroup::kVolumeAndEffects);
     if (!text.empty()) fx.announcer->announce(text, true);
 }
 

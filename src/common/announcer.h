@@ -9,6 +9,36 @@
 
 namespace corvellum {
 
+// The groups of announcements the user may hear as speech, as a short tone, or not at all.
+// Anything not marked is kOther and always spoken.
+enum class AnnouncementGroup : int {
+    kOther = 0,
+    kTransport,
+    kVolumeAndEffects,
+    kTrackChanges,
+    kStreamTitles,
+    kDownloads,  // downloads and progress
+};
+inline constexpr int kAnnouncementGroupCount = 6;
+
+// Marks what this thread announces while the scope lives as belonging to a group. The mark
+// travels with each text through the queue, so callers keep calling announce() as before.
+class AnnouncementGroupScope {
+  public:
+    explicit AnnouncementGroupScope(AnnouncementGroup group) : previous_(current_) {
+        current_ = group;
+    }
+    ~AnnouncementGroupScope() { current_ = previous_; }
+    AnnouncementGroupScope(const AnnouncementGroupScope&) = delete;
+    AnnouncementGroupScope& operator=(const AnnouncementGroupScope&) = delete;
+
+    static AnnouncementGroup current() { return current_; }
+
+  private:
+    AnnouncementGroup previous_;
+    static inline thread_local AnnouncementGroup current_ = AnnouncementGroup::kOther;
+};
+
 class Announcer {
   public:
     virtual ~Announcer() = default;

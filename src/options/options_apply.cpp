@@ -154,6 +154,17 @@ void ApplyOptionsForm(const OptionsForm& form, Settings& settings, OptionsHost& 
     settings.speech.volume = form.speakVolume;
     settings.speech.effect = form.speakEffect;
     settings.speech.ytHybrid = form.speakYouTubeEffects;
+    AnnouncementsSection& heard = settings.announcements;
+    const auto level = [](int line) {
+        return std::clamp(line, kVerbositySpoken, kVerbositySilent);
+    };
+    heard.transport = level(form.verbosity[0]);
+    heard.volumeAndEffects = level(form.verbosity[1]);
+    heard.trackChanges = level(form.verbosity[2]);
+    heard.streamTitles = level(form.verbosity[3]);
+    heard.downloads = level(form.verbosity[4]);
+    heard.toneLevel = ChoiceValue(ToneLevelPercents(), form.toneLevelLine);
+    heard.sleepExtendOnKey = form.sleepExtendOnKey;
 
     // 17.
     SoundTouchSection& st = settings.soundTouch;

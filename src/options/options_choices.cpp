@@ -29,6 +29,10 @@ ChoiceList VolumeStepPercents() {
 ChoiceList RememberPosMinutes() {
     return {kRememberMinutes, 0};
 }
+ChoiceList ToneLevelPercents() {
+    static constexpr int kLevels[] = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
+    return {kLevels, 4};
+}
 ChoiceList BufferSizesMs() {
     return {kBufferSizes, 3};
 }

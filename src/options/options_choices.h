@@ -21,6 +21,7 @@ ChoiceList BufferSizesMs();       // 100..2000, fallback 500
 ChoiceList UpdatePeriodsMs();     // 5..200, fallback 100
 ChoiceList RecordingBitrates();   // 128..320 kbps, fallback 192
 ChoiceList AAFilterLengths();     // 8..128, fallback 32
+ChoiceList ToneLevelPercents();   // 10..100 % of the music, fallback 50
 
 // The line showing value, else the list's fallback.
 int ChoiceIndex(const ChoiceList& list, int value);

@@ -70,6 +70,11 @@ OptionsForm FillOptionsForm(Settings& settings, const OptionsFormSources& source
     f.speakVolume = settings.speech.volume;
     f.speakEffect = settings.speech.effect;
     f.speakYouTubeEffects = settings.speech.ytHybrid;
+    const AnnouncementsSection& heard = settings.announcements;
+    f.verbosity = {heard.transport, heard.volumeAndEffects, heard.trackChanges, heard.streamTitles,
+                   heard.downloads};
+    f.toneLevelLine = ChoiceIndex(ToneLevelPercents(), heard.toneLevel);
+    f.sleepExtendOnKey = heard.sleepExtendOnKey;
 
     f.seekUnits = settings.movement.seekUnits;
     f.chapterSeek = settings.movement.chapterSeek;

@@ -54,6 +54,11 @@ struct OptionsForm {
     bool speakVolume = false;
     bool speakEffect = false;
     bool speakYouTubeEffects = false;
+    // Per group: 0 spoken, 1 short tone, 2 nothing (transport, volume and effects, track
+    // changes, stream titles, downloads and progress).
+    std::array<int, 5> verbosity{};
+    int toneLevelLine = 4;
+    bool sleepExtendOnKey = false;
     // Movement
     std::array<bool, kSeekUnitCount> seekUnits{};
     bool chapterSeek = false;

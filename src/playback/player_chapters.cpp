@@ -19,6 +19,7 @@ void AnnounceChapter(PlayerContext& ctx, std::size_t index) {
     const Chapter& chapter = ctx.state.chapters[index];
     std::string text = Translate("Chapter ") + std::to_string(index + 1);
     if (!chapter.title.empty()) text += ": " + chapter.title;
+    const AnnouncementGroupScope group(AnnouncementGroup::kTransport);
     PlayerAnnounce(ctx, text);
 }
 

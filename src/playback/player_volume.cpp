@@ -44,6 +44,7 @@ void PlayerSetVolume(PlayerContext& ctx, float volume) {
         char text[64];
         std::snprintf(text, sizeof text, Translate("Volume %d%%").c_str(),
                       static_cast<int>(std::lround(volume * 100.0f)));
+        const AnnouncementGroupScope group(AnnouncementGroup::kVolumeAndEffects);
         PlayerAnnounce(ctx, text);
     }
     PlayerRefreshStatusBar(ctx);
@@ -64,6 +65,7 @@ void PlayerToggleMute(PlayerContext& ctx) {
     } else {
         ApplyVolume(ctx);
     }
+    const AnnouncementGroupScope group(AnnouncementGroup::kVolumeAndEffects);
     PlayerAnnounce(ctx, Translate(ctx.state.muted ? "Muted" : "Unmuted"));
     PlayerRefreshStatusBar(ctx);
 }

@@ -41,8 +41,10 @@ void PlaylistRunScan(PlaylistPlayer& player, FolderScanJob* scans, FolderScanJob
         return;
     }
     PlayerContext& ctx = player.ctx;
-    scans->start(std::move(work), std::move(done),
-                 [&ctx] { PlayerAnnounce(ctx, Translate("Scanning folder...")); });
+    scans->start(std::move(work), std::move(done), [&ctx] {
+        const AnnouncementGroupScope group(AnnouncementGroup::kDownloads);
+        PlayerAnnounce(ctx, Translate("Scanning folder..."));
+    });
 }
 
 void PlaylistOpenFiles(PlaylistPlayer& player, FolderScanJob* scans) {
@@ -66,6 +68,7 @@ void PlaylistAddFolder(PlaylistPlayer& player, FolderScanJob* scans) {
     PlayerContext& ctx = player.ctx;
     if (!ctx.ui) return;
     if (scans && scans->busy()) {
+        const AnnouncementGroupScope group(AnnouncementGroup::kDownloads);
         PlayerAnnounce(ctx, ScanProgressText(scans->found()));
         return;
     }
@@ -88,6 +91,7 @@ void PlaylistAddFolder(PlaylistPlayer& player, FolderScanJob* scans) {
             }
             const std::size_t count = found.entries.size();
             PlaylistReplaceAndPlay(player, std::move(found.entries), 0);
+            const AnnouncementGroupScope group(AnnouncementGroup::kDownloads);
             PlayerAnnounce(player.ctx, FilesLoadedText(count));
         });
 }
@@ -159,6 +163,7 @@ void PlaylistToggleShuffle(PlaylistPlayer& player) {
     PlayerContext& ctx = player.ctx;
     bool& shuffle = ctx.settings.playback.shuffle;
     shuffle = !shuffle;
+    const AnnouncementGroupScope group(AnnouncementGroup::kTransport);
     PlayerAnnounce(ctx, Translate(shuffle ? "Shuffle on" : "Shuffle off"));
     if (player.hooks.shuffleChanged) player.hooks.shuffleChanged(shuffle);
     if (ctx.hooks.saveSettings) ctx.hooks.saveSettings();

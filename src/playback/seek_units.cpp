@@ -70,6 +70,7 @@ void PlayerChangeSeekUnit(PlayerContext& ctx, int direction) {
             }
         }
     }
+    const AnnouncementGroupScope group(AnnouncementGroup::kTransport);
     PlayerAnnounce(ctx, SeekUnitLabel(current));
 }
 

@@ -13,6 +13,7 @@ void PlayerStreamMetaChanged(PlayerContext& ctx) {
         const std::string title = StreamTitle(ReadTagSet(channel));
         if (!title.empty()) {
             RecordSong(ctx, title);
+            const AnnouncementGroupScope group(AnnouncementGroup::kStreamTitles);
             if (ctx.settings.speech.trackChange) PlayerAnnounce(ctx, title);
         }
     }

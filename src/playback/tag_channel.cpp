@@ -83,6 +83,7 @@ std::string PlayerTitleText(const PlayerContext& ctx) {
 }
 
 void AnnounceTrackChange(PlayerContext& ctx) {
+    const AnnouncementGroupScope group(AnnouncementGroup::kTrackChanges);
     const engine::Handle channel = TagChannel(ctx.state);
     PlayerAnnounce(ctx, TrackChangeText(ReadTagSet(channel), channel != 0, ctx.playlist.current()));
 }

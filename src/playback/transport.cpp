@@ -135,6 +135,7 @@ void PlayerPause(PlayerContext& ctx) {
     PlayerState& s = ctx.state;
     if (s.playStream == 0) return;
     if (s.isLive) {
+        const AnnouncementGroupScope group(AnnouncementGroup::kTransport);
         PlayerAnnounce(ctx, Translate("Cannot pause live stream"));
         return;
     }
@@ -224,6 +225,7 @@ void PlayerCycleRepeatMode(PlayerContext& ctx) {
     int& mode = ctx.settings.playback.repeatMode;
     mode = ((mode % 3) + 4) % 3;
     static constexpr const char* kNames[] = {"Repeat off", "Repeat track", "Repeat all"};
+    const AnnouncementGroupScope group(AnnouncementGroup::kTransport);
     PlayerAnnounce(ctx, Translate(kNames[mode]));
     if (ctx.hooks.saveSettings) ctx.hooks.saveSettings();
 }

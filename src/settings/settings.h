@@ -171,6 +171,26 @@ struct GeneralSection {
     bool operator==(const GeneralSection&) const = default;
 };
 
+// How each group of announcements reaches the user: kVerbositySpoken, a short tone instead,
+// or nothing.
+inline constexpr std::int32_t kVerbositySpoken = 0;
+inline constexpr std::int32_t kVerbosityTone = 1;
+inline constexpr std::int32_t kVerbositySilent = 2;
+
+// The message history, where-am-I and sleep timer features, and the verbosity per group.
+struct AnnouncementsSection {
+    std::int32_t transport = kVerbositySpoken;
+    std::int32_t volumeAndEffects = kVerbositySpoken;
+    std::int32_t trackChanges = kVerbositySpoken;
+    std::int32_t streamTitles = kVerbositySpoken;
+    std::int32_t downloads = kVerbositySpoken;
+    std::int32_t toneLevel = 50;  // percent of the music's level
+    // A key pressed while the sleep timer fades out gives 15 more minutes.
+    bool sleepExtendOnKey = false;
+
+    bool operator==(const AnnouncementsSection&) const = default;
+};
+
 struct Settings {
     PlaybackSection playback;
     AdvancedSection advanced;
@@ -187,6 +207,7 @@ struct Settings {
     VideoSection video;
     NetworkSection network;
     GeneralSection general;
+    AnnouncementsSection announcements;
 
     bool operator==(const Settings&) const = default;
 };

@@ -167,6 +167,21 @@ void ReadNetwork(const IniDocument& doc, NetworkSection& n) {
     n.gitHubWebBase = ReadProfileString(doc, s, "GitHubWebBase", d.gitHubWebBase, kPathBuffer);
 }
 
+void ReadAnnouncements(const IniDocument& doc, AnnouncementsSection& a) {
+    const char* s = "Announcements";
+    const auto level = [&](const char* key) {
+        return Clamp(ReadProfileInt(doc, s, key, kVerbositySpoken), kVerbositySpoken,
+                     kVerbositySilent);
+    };
+    a.transport = level("Transport");
+    a.volumeAndEffects = level("VolumeAndEffects");
+    a.trackChanges = level("TrackChanges");
+    a.streamTitles = level("StreamTitles");
+    a.downloads = level("Downloads");
+    a.toneLevel = Clamp(ReadProfileInt(doc, s, "ToneLevel", 50), 0, 100);
+    a.sleepExtendOnKey = ReadProfileBool(doc, s, "SleepExtendOnKey", false);
+}
+
 }  // namespace
 
 Settings ReadSettings(const IniDocument& doc) {
@@ -178,6 +193,7 @@ Settings ReadSettings(const IniDocument& doc) {
     ReadMovement(doc, out.movement);
     ReadMediaSections(doc, out);
     ReadNetwork(doc, out.network);
+    ReadAnnouncements(doc, out.announcements);
     return out;
 }
 

@@ -136,6 +136,15 @@ void WriteSettings(IniDocument& doc, const Settings& settings, const DspEffectSe
     WriteProfileString(doc, "Network", "YouTubeWebBase", n.youTubeWebBase);
     WriteProfileString(doc, "Network", "GitHubApiBase", n.gitHubApiBase);
     WriteProfileString(doc, "Network", "GitHubWebBase", n.gitHubWebBase);
+
+    const AnnouncementsSection& a = settings.announcements;
+    WriteProfileInt(doc, "Announcements", "Transport", a.transport);
+    WriteProfileInt(doc, "Announcements", "VolumeAndEffects", a.volumeAndEffects);
+    WriteProfileInt(doc, "Announcements", "TrackChanges", a.trackChanges);
+    WriteProfileInt(doc, "Announcements", "StreamTitles", a.streamTitles);
+    WriteProfileInt(doc, "Announcements", "Downloads", a.downloads);
+    WriteProfileInt(doc, "Announcements", "ToneLevel", a.toneLevel);
+    WriteProfileBool(doc, "Announcements", "SleepExtendOnKey", a.sleepExtendOnKey);
 }
 
 }  // namespace corvellum

@@ -1,8 +1,10 @@
 #include "shell/announcement_queue.h"
 
+#include <algorithm>
 #include <deque>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace corvellum {
 
@@ -10,6 +12,7 @@ struct AnnouncementQueue::State {
     struct Item {
         std::string text;
         bool interrupt = false;
+        AnnouncementGroup group = AnnouncementGroup::kOther;
     };
 
     explicit State(SpeechKit& speech) : kit(speech) {}
@@ -18,23 +21,39 @@ struct AnnouncementQueue::State {
     mutable std::mutex lock;
     bool active = false;
     std::deque<Item> queue;
+    DeliveryHooks delivery;  // UI thread only
 
     void drain() {
-        std::string joined;
-        bool interrupt = false;
+        std::deque<Item> taken;
         {
             std::lock_guard<std::mutex> hold(lock);
             if (!active || queue.empty()) return;
-            interrupt = queue.front().interrupt;
-            bool first = true;
-            for (const Item& item : queue) {
-                if (!first) joined += ", ";
-                joined += item.text;
-                first = false;
-            }
-            queue.clear();
+            taken.swap(queue);
         }
-        // The kit may be slow; it is called outside the lock so announcing threads never wait.
+        // The kit and the hooks may be slow; they are called outside the lock so announcing
+        // threads never wait.
+        const bool interrupt = taken.front().interrupt;
+        std::string joined;
+        std::vector<AnnouncementGroup> toned;
+        for (const Item& item : taken) {
+            Delivery how = Delivery::kSpoken;
+            if (item.group != AnnouncementGroup::kOther && delivery.choose) {
+                how = delivery.choose(item.group);
+            }
+            if (how == Delivery::kSpoken) {
+                if (!joined.empty()) joined += ", ";
+                joined += item.text;
+                continue;
+            }
+            if (delivery.unspoken) delivery.unspoken(item.text);
+            if (how == Delivery::kTone &&
+                std::find(toned.begin(), toned.end(), item.group) == toned.end()) {
+                toned.push_back(item.group);
+            }
+        }
+        if (delivery.tone) {
+            for (AnnouncementGroup group : toned) delivery.tone(group);
+        }
         if (joined.empty()) return;
         if (interrupt) kit.stopSpeech();
         kit.say(joined, interrupt);
@@ -53,11 +72,15 @@ void AnnouncementQueue::start() {
     state_->active = true;
 }
 
+void AnnouncementQueue::setDelivery(DeliveryHooks hooks) {
+    state_->delivery = std::move(hooks);
+}
+
 void AnnouncementQueue::announce(std::string_view text, bool interrupt) {
     {
         std::lock_guard<std::mutex> hold(state_->lock);
         if (!state_->active) return;
-        state_->queue.push_back({std::string(text), interrupt});
+        state_->queue.push_back({std::string(text), interrupt, AnnouncementGroupScope::current()});
     }
     // The task keeps the state alive, so a drain that runs after the queue is gone is harmless:
     // it finds the state inactive and returns.

@@ -3,6 +3,7 @@
 // off.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -11,6 +12,19 @@
 #include "common/speech_kit.h"
 
 namespace corvellum {
+
+// How one group's announcements reach the user.
+enum class Delivery { kSpoken, kTone, kSilent };
+
+// Set on the UI thread before start(); called on the UI thread while draining. Empty hooks
+// speak everything.
+struct DeliveryHooks {
+    std::function<Delivery(AnnouncementGroup)> choose;
+    // Once per drained burst for each group that chose a tone.
+    std::function<void(AnnouncementGroup)> tone;
+    // Every text that was not spoken (toned or silenced), so it can still be looked back on.
+    std::function<void(std::string_view)> unspoken;
+};
 
 class AnnouncementQueue final : public Announcer {
   public:
@@ -23,6 +37,7 @@ class AnnouncementQueue final : public Announcer {
 
     // Accepts announcements from now on; called once the main window exists.
     void start();
+    void setDelivery(DeliveryHooks hooks);
     using Announcer::announce;
     // Dropped silently before start() and after shutDown(). Posts one drain per text.
     void announce(std::string_view text, bool interrupt) override;

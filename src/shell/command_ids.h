@@ -95,6 +95,15 @@ constexpr int kShowBitrate = 277;
 constexpr int kShowDuration = 278;
 constexpr int kShowFilename = 279;
 
+// Message history, where am I and the sleep timer.
+constexpr int kWhereAmI = 290;
+constexpr int kRepeatLastMessage = 291;
+constexpr int kPreviousMessage = 292;
+constexpr int kNextMessage = 293;
+constexpr int kCopyMessage = 294;
+constexpr int kMessageHistory = 295;
+constexpr int kSleepTimer = 296;
+
 // Tray.
 constexpr int kRestoreFromTray = 700;
 constexpr int kTrayExit = 701;

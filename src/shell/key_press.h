@@ -49,6 +49,9 @@ constexpr unsigned kEnd = 0xff57;
 constexpr unsigned kInsert = 0xff63;
 constexpr unsigned kDelete = 0xffff;
 constexpr unsigned kF1 = 0xffbe;  // F1..F12 are consecutive
+constexpr unsigned kF2 = 0xffbf;
+constexpr unsigned kF3 = 0xffc0;
+constexpr unsigned kF4 = 0xffc1;
 constexpr unsigned kF11 = 0xffc8;
 constexpr unsigned kF12 = 0xffc9;
 constexpr unsigned Letter(char lower) {

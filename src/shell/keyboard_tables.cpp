@@ -15,6 +15,9 @@ constexpr KeySpec Key(unsigned sym) {
 constexpr KeySpec Ctrl(unsigned sym) {
     return {sym, 0, true, false, false};
 }
+constexpr KeySpec Shift(unsigned sym) {
+    return {sym, 0, false, true, false};
+}
 constexpr KeySpec CtrlShift(unsigned sym) {
     return {sym, 0, true, true, false};
 }
@@ -94,6 +97,11 @@ constexpr AcceleratorEntry kAccelerators[] = {
     {Digit(8, false, true), cmd::kShowBitrate},
     {Digit(9, false, true), cmd::kShowDuration},
     {Digit(0, false, true), cmd::kShowFilename},
+    {Key(ks::kF2), cmd::kRepeatLastMessage},
+    {Key(ks::kF3), cmd::kPreviousMessage},
+    {Key(ks::kF4), cmd::kNextMessage},
+    {Ctrl(ks::kF2), cmd::kCopyMessage},
+    {Shift(ks::kF2), cmd::kMessageHistory},
 };
 
 constexpr PositionKeyEntry kPositionKeys[] = {
@@ -114,6 +122,8 @@ constexpr PositionKeyEntry kPositionKeys[] = {
     {0x32, cmd::kAddBookmark, "Add bookmark"},
     {0x33, cmd::kPreviousSeekUnit, "Decrease seek unit"},
     {0x34, cmd::kNextSeekUnit, "Increase seek unit"},
+    {0x17, cmd::kWhereAmI, "Where am I (twice: spell the path)"},
+    {0x1F, cmd::kSleepTimer, "Cycle sleep timer"},
 };
 
 constexpr HelpEntry kHelp[] = {
@@ -182,6 +192,11 @@ constexpr HelpEntry kHelp[] = {
     {CtrlShift(L('s')), "Take screenshot"},
     {Key(ks::kF1), "Open manual"},
     {Key(ks::kF12), "Toggle keyboard help"},
+    {Key(ks::kF2), "Repeat last message"},
+    {Key(ks::kF3), "Previous message"},
+    {Key(ks::kF4), "Next message"},
+    {Ctrl(ks::kF2), "Copy current message"},
+    {Shift(ks::kF2), "Message history"},
 };
 
 }  // namespace

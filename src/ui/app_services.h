@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "common/clock.h"
 #include "common/speech_kit.h"
 #include "platform/instance_server.h"
 #include "settings/hotkey_store.h"
 #include "settings/settings.h"
 #include "shell/announcement_queue.h"
+#include "shell/message_history.h"
 #include "ui/wx_dispatcher.h"
 
 namespace corvellum {
@@ -19,6 +21,9 @@ struct AppServices {
     WxDispatcher dispatcher;
     std::unique_ptr<SpeechKit> speechServer;  // speech-dispatcher
     std::unique_ptr<SpeechKit> speechLog;     // wraps speechServer when a speech log is asked
+    SteadyClock clock;
+    // Between the announcer and the speech output: keeps what was said for the history keys.
+    std::unique_ptr<HistorySpeechKit> speechHistory;
     std::unique_ptr<AnnouncementQueue> announcer;
     std::unique_ptr<InstanceServer> instanceServer;  // null when not the single instance
     Settings settings;

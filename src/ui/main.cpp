@@ -136,8 +136,9 @@ int RunPlayer(int argc, char** argv) {
     if (!speechLog.empty()) {
         services.speechLog = std::make_unique<LoggingSpeechKit>(*services.speechServer, speechLog);
     }
+    services.speechHistory = std::make_unique<HistorySpeechKit>(services.speech(), services.clock);
     services.announcer =
-        std::make_unique<AnnouncementQueue>(services.speech(), services.dispatcher);
+        std::make_unique<AnnouncementQueue>(*services.speechHistory, services.dispatcher);
 
     g_services = &services;
     wxApp::SetInstance(new CorvellumApp);

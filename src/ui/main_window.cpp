@@ -105,6 +105,7 @@ bool MainWindow::create() {
     // Folders and playlist files are read on its worker, never here.
     scans_ = std::make_unique<FolderScanJob>(&app_.dispatcher);
 
+    installAnnouncementDelivery();
     app_.announcer->start();
     if (database_.readOnly()) {
         app_.announcer->announce(Translate("The database is read-only: changes will not be kept"),
@@ -235,6 +236,7 @@ void MainWindow::saveSettings() {
 void MainWindow::onStatusTimer() {
     // The encoder ends by itself when its stream is freed; the user hears that it did.
     CheckRecordingEnded(recorder_);
+    sleep_.tick();
     refreshStatusBar();
     refreshDesktopServices();
 }
@@ -342,6 +344,7 @@ void MainWindow::bringToFront() {
 }
 
 void MainWindow::onCharHook(wxKeyEvent& event) {
+    if (sleep_.extendOnKey()) return;
     const KeyPress key = KeyPressFromEvent(event);
     const KeyOutcome outcome = ResolveKey(key, {keyboardHelp_.on(), ctx_.state.videoActive,
                                                 ctx_.state.fullscreen, PlayerOpenPending(ctx_)});
@@ -396,9 +399,11 @@ void MainWindow::closeSequence() {
     // Pending opens end (or are abandoned) before the engine and the dispatcher go.
     PlayerCancelOpen(ctx_);
     if (opener_) opener_->shutDown();
+    tones_.stop();
     ShutDownAudioOutput(ctx_);
     ctx_.effects = nullptr;
     app_.announcer->shutDown();
+    app_.announcer->setDelivery({});
     app_.dispatcher.close();
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/announcement_tones.h"
 #include "audio/recording.h"
 #include "bookmarks/bookmark_jump.h"
 #include "common/clock.h"
@@ -20,6 +21,7 @@
 #include "platform/sleep_inhibitor.h"
 #include "platform/x11_hotkeys.h"
 #include "playback/player_context.h"
+#include "playback/player_sleep.h"
 #include "playback/playlist_play.h"
 #include "playlist/folder_scan_job.h"
 #include "scheduler/scheduler.h"
@@ -27,6 +29,7 @@
 #include "settings/save_failure_notice.h"
 #include "shell/key_map.h"
 #include "shell/open_batch.h"
+#include "shell/where_am_i.h"
 #include "storage/database.h"
 #include "ui/app_services.h"
 #include "ui/main_menu.h"
@@ -119,6 +122,14 @@ class MainWindow final : public wxFrame {
     void runCommandOnce(int id, long param);
     void afterCommand(int id);
 
+    // Message history, where am I and the sleep timer (main_window_messages.cpp).
+    bool runMessageCommand(int id);
+    void whereAmI();
+    WhereAmIInputs whereAmIInputs();
+    void replayMessage(const std::string& text);
+    // Hands the announcer the verbosity choices, the tone player and the history.
+    void installAnnouncementDelivery();
+
     AppServices& app_;
     PlayerContext ctx_;
     Database database_;
@@ -158,6 +169,9 @@ class MainWindow final : public wxFrame {
     bool created_ = false;
     bool closed_ = false;
     SaveFailureNotice saveFailure_;
+    DoublePress whereAmIPress_;
+    PlayerSleep sleep_{ctx_, clock_};
+    AnnouncementTonePlayer tones_;
 };
 
 }  // namespace corvellum

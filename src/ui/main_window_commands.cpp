@@ -198,6 +198,7 @@ void MainWindow::runCommandOnce(int id, long param) {
             break;
     }
     if (effects_->runCommand(id)) return;
+    if (runMessageCommand(id)) return;
     if (id >= cmd::kSpeakFilename && id <= cmd::kSpeakDuration) {
         SpeakTagField(c, SpokenField(id));
     } else if (id >= cmd::kShowTitle && id <= cmd::kShowFilename) {

@@ -5,6 +5,7 @@
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "common/xdg.h"
@@ -108,6 +109,11 @@ void OptionsDialog::fill() {
 
     const bool speech[] = {f.speakTrackChange, f.speakVolume, f.speakEffect, f.speakYouTubeEffects};
     for (std::size_t i = 0; i < speech_.size(); ++i) speech_[i]->SetValue(speech[i]);
+    for (std::size_t i = 0; i < verbosity_.size(); ++i) {
+        verbosity_[i]->SetSelection(std::clamp(f.verbosity[i], 0, 2));
+    }
+    toneLevel_->SetSelection(f.toneLevelLine);
+    sleepExtend_->SetValue(f.sleepExtendOnKey);
     for (std::size_t i = 0; i < seek_.size(); ++i) seek_[i]->SetValue(f.seekUnits[i]);
     chapterSeek_->SetValue(f.chapterSeek);
 
@@ -182,6 +188,11 @@ OptionsForm OptionsDialog::read() const {
     f.speakVolume = speech_[1]->GetValue();
     f.speakEffect = speech_[2]->GetValue();
     f.speakYouTubeEffects = speech_[3]->GetValue();
+    for (std::size_t i = 0; i < verbosity_.size(); ++i) {
+        f.verbosity[i] = verbosity_[i]->GetSelection();
+    }
+    f.toneLevelLine = toneLevel_->GetSelection();
+    f.sleepExtendOnKey = sleepExtend_->GetValue();
     for (std::size_t i = 0; i < seek_.size(); ++i) f.seekUnits[i] = seek_[i]->GetValue();
     f.chapterSeek = chapterSeek_->GetValue();
 

@@ -65,6 +65,9 @@ class OptionsDialog : public wxDialog {
     wxCheckBox* organizeByFeed_ = nullptr;
     // Speech, Movement
     std::array<wxCheckBox*, 4> speech_{};
+    std::array<wxChoice*, 5> verbosity_{};
+    wxChoice* toneLevel_ = nullptr;
+    wxCheckBox* sleepExtend_ = nullptr;
     std::array<wxCheckBox*, 12> seek_{};
     wxCheckBox* chapterSeek_ = nullptr;
     // Hotkeys

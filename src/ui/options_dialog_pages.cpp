@@ -178,6 +178,15 @@ void OptionsDialog::buildSpeech(wxPanel* panel) {
                page.check(841, "Speak &volume when adjusted"),
                page.check(842, "Speak &effect value when adjusted"),
                page.check(843, "Announce YouTube effects activation")};
+    page.note("How each group of announcements is heard:");
+    const wxArrayString ways = Lines({"Spoken", "Short tone", "Nothing"});
+    verbosity_ = {
+        page.choice(844, "&Transport:", ways), page.choice(845, "Volume and effe&cts:", ways),
+        page.choice(846, "Trac&k changes:", ways), page.choice(847, "Stream t&itles:", ways),
+        page.choice(848, "&Downloads and progress:", ways)};
+    toneLevel_ = page.choice(
+        849, "Tone &level (relative to the music):", NumberLines(ToneLevelPercents(), "%d%%"));
+    sleepExtend_ = page.check(850, "E&xtend the sleep timer by 15 minutes on a key press");
 }
 
 void OptionsDialog::buildMovement(wxPanel* panel) {

@@ -57,6 +57,9 @@ TEST(SettingsReadTest, ValuesAreClampedOrReplacedOnReading) {
         {"[Playback]\nRepeatMode=-1\n", [](auto& s) { return s.playback.repeatMode; }, 0},
         {"[Playback]\nRepeatMode=2\n", [](auto& s) { return s.playback.repeatMode; }, 2},
         {"[Advanced]\nTempoAlgorithm=5\n", [](auto& s) { return s.advanced.tempoAlgorithm; }, 0},
+        {"[Announcements]\nTransport=3\n", [](auto& s) { return s.announcements.transport; }, 2},
+        {"[Announcements]\nToneLevel=400\n", [](auto& s) { return s.announcements.toneLevel; },
+         100},
         {"[Advanced]\nBufferSize=99\n", [](auto& s) { return s.advanced.bufferSize; }, 100},
         {"[Advanced]\nUpdatePeriod=9999\n", [](auto& s) { return s.advanced.updatePeriod; }, 500},
         {"[Advanced]\nEQBassFreq=-40\n", [](auto& s) { return s.advanced.eqBassFreq; }, -40},
@@ -172,6 +175,13 @@ Settings NonDefaultSettings() {
     s.movement.currentSeek = 8;
     s.video = {false, "x11"};
     s.general = {"fr"};
+    s.announcements = {kVerbosityTone,
+                       kVerbositySilent,
+                       kVerbosityTone,
+                       kVerbositySilent,
+                       kVerbosityTone,
+                       80,
+                       true};
     return s;
 }
 

@@ -149,3 +149,60 @@ TEST_F(AnnouncementQueueTest, ManyThreadsLoseNothingAndKeepEachThreadsOrder) {
 
 }  // namespace
 }  // namespace corvellum
+
+namespace corvellum {
+namespace {
+
+TEST_F(AnnouncementQueueTest, EachGroupIsSpokenTonedOrSilencedAsChosen) {
+    std::vector<AnnouncementGroup> tones;
+    std::vector<std::string> unspoken;
+    DeliveryHooks hooks;
+    hooks.choose = [](AnnouncementGroup group) {
+        switch (group) {
+            case AnnouncementGroup::kVolumeAndEffects:
+                return Delivery::kTone;
+            case AnnouncementGroup::kStreamTitles:
+                return Delivery::kSilent;
+            default:
+                return Delivery::kSpoken;
+        }
+    };
+    hooks.tone = [&](AnnouncementGroup group) { tones.push_back(group); };
+    hooks.unspoken = [&](std::string_view text) { unspoken.emplace_back(text); };
+    queue.setDelivery(hooks);
+    queue.start();
+    {
+        AnnouncementGroupScope scope(AnnouncementGroup::kVolumeAndEffects);
+        queue.announce("Volume 80%", true);
+        queue.announce("Echo enabled", true);
+    }
+    {
+        AnnouncementGroupScope scope(AnnouncementGroup::kStreamTitles);
+        queue.announce("Artist - Song", true);
+        {
+            AnnouncementGroupScope inner(AnnouncementGroup::kTransport);
+            queue.announce("Repeat all", true);
+        }
+        // The inner scope gave the outer group back.
+        EXPECT_EQ(AnnouncementGroupScope::current(), AnnouncementGroup::kStreamTitles);
+    }
+    queue.announce("1:23", true);  // unmarked: always spoken
+    dispatcher.runAll();
+    EXPECT_EQ(kit.calls, (std::vector<std::string>{"stop", "say!:Repeat all, 1:23"}));
+    // One tone for the burst, however many of its texts it stands for.
+    EXPECT_EQ(tones, std::vector<AnnouncementGroup>{AnnouncementGroup::kVolumeAndEffects});
+    EXPECT_EQ(unspoken, (std::vector<std::string>{"Volume 80%", "Echo enabled", "Artist - Song"}));
+
+    // A burst with nothing left to speak leaves current speech alone.
+    kit.calls.clear();
+    {
+        AnnouncementGroupScope scope(AnnouncementGroup::kVolumeAndEffects);
+        queue.announce("Volume 82%", true);
+    }
+    dispatcher.runAll();
+    EXPECT_TRUE(kit.calls.empty());
+    EXPECT_EQ(tones.size(), 2u);
+}
+
+}  // namespace
+}  // namespace corvellum

@@ -147,6 +147,34 @@ TEST_F(KeyMapTest, EveryHelpTextHasAFrenchTranslation) {
     }
 }
 
+TEST_F(KeyMapTest, MessageHistoryWhereAmIAndSleepTimerKeys) {
+    constexpr unsigned kScanI = 0x17, kScanS = 0x1F, kScanF2 = 0x3C;
+    const struct {
+        KeyPress key;
+        int command;
+        const char* help;
+    } cases[] = {
+        {Press(kScanI, 'i', "i"), cmd::kWhereAmI, "I : Where am I (twice: spell the path)"},
+        {Press(kScanS, 's', "s"), cmd::kSleepTimer, "S : Cycle sleep timer"},
+        {Press(kScanF2, ks::kF2, ""), cmd::kRepeatLastMessage, "F2 : Repeat last message"},
+        {Press(0, ks::kF3, ""), cmd::kPreviousMessage, "F3 : Previous message"},
+        {Press(0, ks::kF4, ""), cmd::kNextMessage, "F4 : Next message"},
+        {Press(kScanF2, ks::kF2, "", true), cmd::kCopyMessage, "Ctrl+F2 : Copy current message"},
+        {Press(kScanF2, ks::kF2, "", false, true), cmd::kMessageHistory,
+         "Shift+F2 : Message history"},
+        // Modifiers the tables do not name leave the keys alone.
+        {Press(kScanS, 's', "s", false, true), 0, "Shift+S : no action assigned"},
+        {Press(kScanF4, ks::kF4, "", false, false, true), 0, "Alt+F4 : no action assigned"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.help);
+        EXPECT_EQ(ResolveKey(c.key, {}).command, c.command);
+        EXPECT_EQ(DescribeKey(c.key), c.help);
+    }
+    SetLanguage("fr");
+    EXPECT_EQ(DescribeKey(Press(kScanF2, ks::kF2, "")), "F2 : Répéter le dernier message");
+}
+
 TEST_F(KeyMapTest, KeyboardHelpToggleAnnouncesTheNewState) {
     KeyboardHelpMode mode;
     EXPECT_EQ(mode.toggle(), "Keyboard help on");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -267,6 +268,29 @@ TEST_F(OptionsOk, FileTypesChangeOnlyWhenTheBoxChanges) {
     Ok();
     EXPECT_EQ(host.countOf("fileTypes 1"), 1);
     EXPECT_EQ(host.countOf("fileTypes 0"), 1);
+}
+
+TEST_F(OptionsOk, VerbosityAndSleepExtensionGoBothWays) {
+    settings.announcements.trackChanges = kVerbosityTone;
+    settings.announcements.downloads = kVerbositySilent;
+    settings.announcements.toneLevel = 70;
+    form = FillOptionsForm(settings, sources, "/home/u/Music");
+    EXPECT_EQ(form.verbosity, (std::array<int, 5>{0, 0, 1, 0, 2}));
+    EXPECT_EQ(ChoiceValue(ToneLevelPercents(), form.toneLevelLine), 70);
+    EXPECT_FALSE(form.sleepExtendOnKey);
+
+    form.verbosity = {2, 1, 0, 1, 7};  // a line past the list stays in range
+    form.toneLevelLine = 0;
+    form.sleepExtendOnKey = true;
+    Ok();
+    const AnnouncementsSection& a = settings.announcements;
+    EXPECT_EQ(a.transport, kVerbositySilent);
+    EXPECT_EQ(a.volumeAndEffects, kVerbosityTone);
+    EXPECT_EQ(a.trackChanges, kVerbositySpoken);
+    EXPECT_EQ(a.streamTitles, kVerbosityTone);
+    EXPECT_EQ(a.downloads, kVerbositySilent);
+    EXPECT_EQ(a.toneLevel, 10);
+    EXPECT_TRUE(a.sleepExtendOnKey);
 }
 
 TEST(OptionsForm, FillsCombosWithTheirFallbacks) {
