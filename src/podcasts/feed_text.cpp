@@ -284,6 +284,43 @@ std::string DecodeXmlEntities(std::string_view text) {
     return out;
 }
 
+std::string DecodeXmlOnce(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t amp = text.find('&', i);
+        if (amp == std::string_view::npos) {
+            out.append(text.substr(i));
+            break;
+        }
+        out.append(text.substr(i, amp - i));
+        const std::string_view rest = text.substr(amp + 1);
+        static constexpr std::pair<std::string_view, char> kNamed[] = {
+            {"amp;", '&'}, {"lt;", '<'}, {"gt;", '>'}, {"quot;", '"'}, {"apos;", '\''}};
+        bool done = false;
+        for (const auto& [name, ch] : kNamed) {
+            if (rest.starts_with(name)) {
+                out += ch;
+                i = amp + 1 + name.size();
+                done = true;
+                break;
+            }
+        }
+        if (done) continue;
+        if (rest.starts_with("#")) {
+            if (const auto reference = NumericReference(text, amp + 1)) {
+                AppendCodePoint(out, reference->first);
+                i = reference->second;
+                continue;
+            }
+        }
+        out += '&';
+        i = amp + 1;
+    }
+    return out;
+}
+
 std::string TagText(std::string_view xml, std::string_view name) {
     const std::string open = "<" + std::string(name);
     const std::size_t start = xml.find(open);

@@ -25,6 +25,10 @@ std::string TagText(std::string_view xml, std::string_view name);
 // written).
 std::string DecodeXmlEntities(std::string_view text);
 
+// Every entity and numeric reference decoded exactly once ("&amp;lt;" gives "&lt;"), as an XML
+// reader does; for attribute values of files this program writes and reads back.
+std::string DecodeXmlOnce(std::string_view text);
+
 // Plain text for a description: line breaks for <br>, paragraphs and divisions, other tags
 // removed, the common entities decoded, at most two blank lines in a row, CR LF line ends.
 std::string HtmlToText(std::string_view text);
