@@ -26,6 +26,11 @@ const StringRow kRows[] = {
     {"%s files loaded", nullptr, "%s fichiers chargés"},
     {"1 file loaded", nullptr, "1 fichier chargé"},
     {"Scanning: %s files found", nullptr, "Analyse : %s fichiers trouvés"},
+    {"Download complete", nullptr, "Téléchargement terminé"},
+    {"%d complete, %d failed", nullptr, "%d terminés, %d en échec"},
+    {"%d downloads complete", nullptr, "%d téléchargements terminés"},
+    {"Downloads stopped: the disk is full", nullptr,
+     "Téléchargements arrêtés : le disque est plein"},
 };
 
 }  // namespace
