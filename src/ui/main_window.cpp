@@ -17,6 +17,7 @@
 #include "playback/playlist_play_state.h"
 #include "playback/tag_channel.h"
 #include "playlist/folder_scan.h"
+#include "podcasts/download_manager.h"
 #include "settings/settings_file.h"
 #include "shell/command_ids.h"
 #include "ui/control_names.h"
@@ -373,6 +374,9 @@ void MainWindow::closeSequence() {
     closed_ = true;
     // A scan result must not arrive into a closing window.
     if (scans_) scans_->shutdown();
+    // Transfers are aborted (their partial files deleted) and their threads joined while the
+    // dispatcher they report to still exists.
+    ShutdownDownloads();
     statusTimer_.Stop();
     schedulerTimer_.Stop();
     if (batchTimer_) batchTimer_->stop();
