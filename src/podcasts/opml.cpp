@@ -61,6 +61,13 @@ std::string Trimmed(std::string_view text) {
     return std::string(text);
 }
 
+bool HasControlCharacter(std::string_view text) {
+    for (char ch : text) {
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string OpmlText(const std::vector<PodcastSubscription>& subscriptions) {
@@ -110,7 +117,7 @@ std::vector<FeedOutline> ParseOpml(std::string_view bytes) {
         const auto rawUrl = AttributeValue(tag, "xmlUrl");
         if (!rawUrl) continue;
         const std::string url = LowerCaseScheme(Trimmed(DecodeXmlOnce(*rawUrl)));
-        if (url.empty() || !IsWebUrl(url)) continue;
+        if (url.empty() || !IsWebUrl(url) || HasControlCharacter(url)) continue;
         std::string title;
         if (const auto text = AttributeValue(tag, "text")) title = DecodeXmlOnce(*text);
         if (title.empty()) {
