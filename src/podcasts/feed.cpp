@@ -175,8 +175,13 @@ std::string ChaptersUrl(std::string_view item, std::string_view baseUrl) {
 bool ParseFeed(std::string_view bytes, std::string_view feedUrl, std::string& title,
                std::vector<Episode>& episodes, FetchDiagnostics* diagnostics) {
     episodes.clear();
-    const std::string decoded = DecodeFeedBytes(bytes);
-    const std::string_view text = decoded;
+    // Most feeds are UTF-8 already: read them where they lie instead of copying megabytes.
+    std::string decoded;
+    std::string_view text = bytes;
+    if (!FeedBytesAreUtf8(bytes)) {
+        decoded = DecodeFeedBytes(bytes);
+        text = decoded;
+    }
     const FeedSyntax& syntax = SyntaxOf(text);
 
     // The channel title sits before the first item; a feed without items keeps the old title.

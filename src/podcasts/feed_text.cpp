@@ -217,6 +217,16 @@ int ClampToInt(std::int64_t value) {
 
 }  // namespace
 
+bool FeedBytesAreUtf8(std::string_view bytes) {
+    if (bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") ||
+        bytes.starts_with("\xFE\xFF")) {
+        return false;
+    }
+    const std::string encoding = DeclaredEncoding(bytes);
+    if (!encoding.empty() && encoding != "utf-8" && encoding != "utf8") return false;
+    return bytes.find('\0') == std::string_view::npos && IsValidUtf8(bytes);
+}
+
 std::string DecodeFeedBytes(std::string_view bytes) {
     if (bytes.starts_with("\xEF\xBB\xBF")) {
         bytes.remove_prefix(3);
@@ -322,7 +332,19 @@ std::string DecodeXmlOnce(std::string_view text) {
 }
 
 std::string TagText(std::string_view xml, std::string_view name) {
-    const std::string open = "<" + std::string(name);
+    // The tags are built on the stack: this runs several times for every item of a feed.
+    char tags[136];
+    if (name.size() > 64) return {};
+    tags[0] = '<';
+    name.copy(tags + 1, name.size());
+    const std::string_view open(tags, name.size() + 1);
+    char* closeStart = tags + open.size();
+    closeStart[0] = '<';
+    closeStart[1] = '/';
+    name.copy(closeStart + 2, name.size());
+    closeStart[name.size() + 2] = '>';
+    const std::string_view close(closeStart, name.size() + 3);
+
     const std::size_t start = xml.find(open);
     if (start == std::string_view::npos) return {};
     const std::size_t gt = xml.find('>', start + open.size());
@@ -330,7 +352,6 @@ std::string TagText(std::string_view xml, std::string_view name) {
     // <title/> has no text; the next element's closing tag must not lend it one.
     if (xml[gt - 1] == '/') return {};
     const std::size_t contentStart = gt + 1;
-    const std::string close = "</" + std::string(name) + ">";
     const std::size_t end = xml.find(close, contentStart);
     if (end == std::string_view::npos) return {};
     std::string_view content = xml.substr(contentStart, end - contentStart);

@@ -15,6 +15,10 @@ namespace corvellum {
 // at its first NUL.
 std::string DecodeFeedBytes(std::string_view bytes);
 
+// True when DecodeFeedBytes would give the bytes back unchanged (UTF-8 without a byte-order
+// mark, declared as UTF-8 or not at all, no NUL): the reader then works on them in place.
+bool FeedBytesAreUtf8(std::string_view bytes);
+
 // The decoded text of the first element `name` ("<" + name also matches longer names that start
 // the same way, as "<titles"); empty when absent. Inside a CDATA section the text is taken
 // as it stands; named entities and numeric references are decoded either way.
