@@ -51,8 +51,11 @@ std::string WebUrlFrom(std::string_view raw, std::string_view baseUrl) {
 // when `rel` is given, whose rel attribute equals it.
 std::string LinkAttribute(std::string_view item, std::string_view open, std::string_view attribute,
                           std::string_view rel, std::string_view baseUrl) {
-    for (std::size_t pos = item.find(open); pos != std::string_view::npos;
-         pos = item.find(open, pos + open.size())) {
+    // Real items carry one to three enclosures; a flood of broken ones is not read further.
+    constexpr int kMaxElements = 16;
+    int seen = 0;
+    for (std::size_t pos = item.find(open); pos != std::string_view::npos && seen < kMaxElements;
+         pos = item.find(open, pos + open.size()), ++seen) {
         // "<enclosure" must not take "<enclosures>" or a longer name.
         const std::size_t after = pos + open.size();
         if (after < item.size() && !std::isspace(static_cast<unsigned char>(item[after])) &&
@@ -60,8 +63,8 @@ std::string LinkAttribute(std::string_view item, std::string_view open, std::str
             continue;
         }
         const std::size_t end = StartTagEnd(item, pos);
-        const std::string_view tag =
-            item.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+        if (end == std::string_view::npos) continue;
+        const std::string_view tag = item.substr(pos, end - pos);
         if (!rel.empty()) {
             const auto relValue = AttributeValue(tag, "rel");
             if (!relValue || Trim(*relValue) != rel) continue;

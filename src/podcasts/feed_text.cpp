@@ -489,8 +489,12 @@ int DurationSeconds(std::string_view text) {
 namespace corvellum {
 
 std::size_t StartTagEnd(std::string_view text, std::size_t tagStart) {
+    // No real start tag comes near this; a longer one is garbage, and giving up early keeps a
+    // hostile document of unclosed quotes from being rescanned tag after tag.
+    constexpr std::size_t kMaxTagBytes = 65536;
+    const std::size_t limit = std::min(text.size(), tagStart + kMaxTagBytes);
     char quote = 0;
-    for (std::size_t i = tagStart + 1; i < text.size(); ++i) {
+    for (std::size_t i = tagStart + 1; i < limit; ++i) {
         const char ch = text[i];
         if (quote != 0) {
             if (ch == quote) quote = 0;

@@ -45,7 +45,7 @@ int DurationSeconds(std::string_view text);
 namespace corvellum {
 
 // The index just after the ">" that ends the start tag beginning at text[tagStart] (a ">" inside a
-// quoted attribute value does not end it); npos when the tag is not closed.
+// quoted attribute value does not end it); npos when the tag is not closed within 64 KiB.
 std::size_t StartTagEnd(std::string_view text, std::size_t tagStart);
 
 // The raw value of attribute `name` (letter case ignored, the whole name must match) in the start

@@ -204,6 +204,10 @@ TEST(ParseFeed, HostileInputEndsWithoutCrashOrHang) {
     bomb += "]>" + Rss(Item("<description>&a9;</description><enclosure url=\"https://e/1\"/>"));
     ASSERT_TRUE(ParseFeed(bomb, "", title, episodes));
     EXPECT_EQ(episodes[0].description, "&a9;");
+    // Thousands of enclosures with unclosed quotes in one item.
+    std::string flood = "<item><title>F</title>";
+    for (int i = 0; i < 50000; ++i) flood += "<enclosure url=\"x ";
+    EXPECT_FALSE(ParseFeed(Rss(flood + "</item>"), "", title, episodes));
     // An MP3 answered in place of a feed.
     std::string mp3 = "ID3\x04";
     mp3 += std::string(1, '\0');
