@@ -55,6 +55,7 @@ struct DownloadManager::Shared : std::enable_shared_from_this<DownloadManager::S
     int batchSucceeded = 0;
     int batchFailed = 0;
     bool batchStoppedByDisk = false;
+    bool batchAnnounced = false;
     bool shutDown = false;
 
     // Touched on the UI thread only.
@@ -88,6 +89,7 @@ struct DownloadManager::Shared : std::enable_shared_from_this<DownloadManager::S
                                        next.id, next.job, cancel);
                     active.emplace(next.id, Running{next.job, std::move(thread), cancel});
                 } catch (const std::system_error&) {
+                    ++batchFailed;
                     failedToStart.push_back({next.id, next.job.title, next.job.path, false,
                                              DownloadFailure::Network, 0});
                 }
@@ -141,7 +143,9 @@ struct DownloadManager::Shared : std::enable_shared_from_this<DownloadManager::S
         if (onProgress) onProgress(progress);
     }
 
-    void finished(const DownloadOutcome& outcome, bool hadThread) {
+    // ran: the job had a thread and is counted here; otherwise (it never started, or was
+    // dropped from the queue) it was counted when that happened and is only reported.
+    void finished(const DownloadOutcome& outcome, bool ran) {
         std::thread thread;
         bool allDone = false;
         bool diskFull = false;
@@ -150,13 +154,13 @@ struct DownloadManager::Shared : std::enable_shared_from_this<DownloadManager::S
         {
             std::lock_guard lock(mutex);
             if (shutDown) return;
-            if (hadThread) {
+            if (ran) {
                 const auto it = active.find(outcome.id);
                 if (it == active.end()) return;
                 thread = std::move(it->second.thread);
                 active.erase(it);
+                outcome.ok ? ++batchSucceeded : ++batchFailed;
             }
-            outcome.ok ? ++batchSucceeded : ++batchFailed;
             if (outcome.failure == DownloadFailure::DiskFull && !batchStoppedByDisk) {
                 // The rest would fail the same way: stop the batch and say why once.
                 diskFull = true;
@@ -165,7 +169,9 @@ struct DownloadManager::Shared : std::enable_shared_from_this<DownloadManager::S
                 pending.clear();
                 for (auto& [id, running] : active) running.cancel->store(true);
             }
-            allDone = active.empty() && pending.empty();
+            // Said once per batch, whichever report comes last.
+            allDone = active.empty() && pending.empty() && !batchAnnounced;
+            if (allDone) batchAnnounced = true;
             total = batchTotal;
             succeeded = batchSucceeded;
             failed = batchFailed;
@@ -178,7 +184,8 @@ struct DownloadManager::Shared : std::enable_shared_from_this<DownloadManager::S
         if (onFinished) onFinished(outcome);
         if (allDone && total > 0 && !stoppedByDisk) {
             if (total == 1) {
-                announcer->announce(Translate(outcome.ok ? "Download complete" : "Download failed"),
+                announcer->announce(Translate(failed == 0 && succeeded > 0 ? "Download complete"
+                                                                           : "Download failed"),
                                     true);
             } else if (failed > 0) {
                 announcer->announce(WithNumbers("%d complete, %d failed", {succeeded, failed}),
@@ -224,6 +231,7 @@ int DownloadManager::enqueueMany(const std::vector<DownloadJob>& jobs) {
             shared_->batchSucceeded = 0;
             shared_->batchFailed = 0;
             shared_->batchStoppedByDisk = false;
+            shared_->batchAnnounced = false;
         }
     }
     if (accepted > 0) shared_->startJobs();
@@ -244,6 +252,7 @@ bool DownloadManager::cancel(int id) {
                 outcome.title = it->job.title;
                 outcome.path = it->job.path;
                 shared_->pending.erase(it);
+                ++shared_->batchFailed;
                 droppedPending = true;
                 break;
             }

@@ -209,6 +209,23 @@ TEST_F(DownloadManagerTest, CancelRunningAndPendingJobs) {
     EXPECT_FALSE(fs::exists(dir_ / "next.mp3"));
 }
 
+TEST_F(DownloadManagerTest, ADroppedJobReportedLastStillGivesOneAnnouncement) {
+    DownloadManagerOptions options;
+    options.reserveBytes = 0;
+    options.maxParallel = 1;
+    DownloadManager manager(dispatcher_, announcer_, options);
+    int finished = 0;
+    manager.setFinishedHandler([&](const DownloadOutcome&) { ++finished; });
+    ASSERT_EQ(manager.enqueueMany({Job("/ok/1.mp3", "a.mp3"), Job("/ok/2.mp3", "b.mp3")}), 2);
+    // The first job's result is on its way when the waiting one is dropped.
+    ASSERT_TRUE(dispatcher_.waitForTask());
+    ASSERT_TRUE(manager.cancel(1));
+    ASSERT_TRUE(PumpUntil([&] { return finished == 2; }));
+    dispatcher_.runPending();
+    EXPECT_EQ(announcer_.said(), std::vector<std::string>{"1 complete, 1 failed"});
+    EXPECT_EQ(server_.RequestCount(), 1u);
+}
+
 TEST_F(DownloadManagerTest, AFullDiskStopsTheBatchWithOneMessage) {
     DownloadManagerOptions options;
     options.reserveBytes = std::uint64_t{1} << 62;  // more than any disk has free
