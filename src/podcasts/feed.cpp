@@ -188,14 +188,14 @@ bool ParseFeed(std::string_view bytes, std::string_view feedUrl, std::string& ti
     const FeedSyntax& syntax = SyntaxOf(text);
 
     // The channel title sits before the first item; a feed without items keeps the old title.
+    // The closing tag is looked for from the end: near there in any feed, so a large feed is not
+    // scanned once more just to find it.
     if (const std::size_t open = text.find(syntax.container); open != std::string_view::npos) {
-        const std::size_t close = text.find(syntax.containerEnd, open);
-        if (close != std::string_view::npos) {
-            const std::string_view channel = text.substr(open, close - open);
-            const std::size_t firstItem = channel.find(syntax.itemOpen);
-            if (firstItem != std::string_view::npos) {
-                title = TagText(channel.substr(0, firstItem), "title");
-            }
+        const std::size_t firstItem = text.find(syntax.itemOpen, open);
+        const std::size_t close = text.rfind(syntax.containerEnd);
+        if (firstItem != std::string_view::npos && close != std::string_view::npos &&
+            close > firstItem) {
+            title = TagText(text.substr(open, firstItem - open), "title");
         }
     }
 

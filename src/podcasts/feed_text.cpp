@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -60,6 +61,31 @@ std::size_t Utf8SequenceLength(std::string_view s, std::size_t i) {
         if (b < 0x80 || b > 0xBF) return 0;
     }
     return length;
+}
+
+// Whole-document check on the fast path: runs of ASCII without NUL are skipped eight bytes at a
+// time. allowNul false also fails on a NUL byte.
+bool IsUtf8(std::string_view bytes, bool allowNul = true) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        if (i + 8 <= bytes.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes.data() + i, 8);
+            const bool ascii = (word & kHighs) == 0;
+            const bool hasZero = ((word - kOnes) & ~word & kHighs) != 0;
+            if (ascii && (allowNul || !hasZero)) {
+                i += 8;
+                continue;
+            }
+        }
+        if (!allowNul && bytes[i] == '\0') return false;
+        const std::size_t length = Utf8SequenceLength(bytes, i);
+        if (length == 0) return false;
+        i += length;
+    }
+    return true;
 }
 
 // UTF-8 where the bytes are UTF-8, Windows-1252 byte by byte where they are not.
@@ -224,7 +250,7 @@ bool FeedBytesAreUtf8(std::string_view bytes) {
     }
     const std::string encoding = DeclaredEncoding(bytes);
     if (!encoding.empty() && encoding != "utf-8" && encoding != "utf8") return false;
-    return bytes.find('\0') == std::string_view::npos && IsValidUtf8(bytes);
+    return IsUtf8(bytes, false);
 }
 
 std::string DecodeFeedBytes(std::string_view bytes) {
@@ -241,7 +267,7 @@ std::string DecodeFeedBytes(std::string_view bytes) {
     if (IsLatinFamily(encoding)) {
         // Servers that re-encode a feed often keep the old declaration: text that is UTF-8
         // throughout is almost never meant as Latin letters.
-        if (HasNonAscii(bytes) && IsValidUtf8(bytes)) return std::string(bytes);
+        if (HasNonAscii(bytes) && IsUtf8(bytes)) return std::string(bytes);
         return Cp1252ToUtf8(bytes);
     }
     if (std::optional<std::string> converted = ConvertWithIconv(bytes, encoding)) {
