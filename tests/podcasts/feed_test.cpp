@@ -261,6 +261,16 @@ TEST(ParseFeed, EncodingFromDeclarationAndFallback) {
         ParseFeed(c.bytes, "", title, episodes);
         EXPECT_EQ(title, c.title) << c.bytes;
     }
+    // The text ends at a NUL byte: what follows it is not read.
+    {
+        std::string title = "kept";
+        std::vector<Episode> episodes;
+        std::string bytes = "<rss><channel><title>Before NUL</title><item><title>x</title>";
+        bytes += '\0';
+        bytes += "<enclosure url=\"https://e/1\"/></item></channel></rss>";
+        EXPECT_FALSE(ParseFeed(bytes, "", title, episodes));
+        EXPECT_EQ(title, "kept");
+    }
     // UTF-16 with a byte-order mark.
     std::string utf16 = "\xFF\xFE";
     for (char ch : std::string("<rss><channel><title>W</title><item/></channel></rss>")) {
