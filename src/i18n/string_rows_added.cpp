@@ -91,6 +91,11 @@ const StringRow kRows[] = {
     {"%d%%", nullptr, "%d %%"},
     {"E&xtend the sleep timer by 15 minutes on a key press", nullptr,
      "Pro&longer la mise en veille de 15 minutes à l'appui d'une touche"},
+    {"Download complete", nullptr, "Téléchargement terminé"},
+    {"%d complete, %d failed", nullptr, "%d terminés, %d en échec"},
+    {"%d downloads complete", nullptr, "%d téléchargements terminés"},
+    {"Downloads stopped: the disk is full", nullptr,
+     "Téléchargements arrêtés : le disque est plein"},
 };
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "playback/tag_channel.h"
 #include "playlist/folder_scan.h"
 #include "settings/atomic_file.h"
+#include "podcasts/download_manager.h"
 #include "settings/settings_file.h"
 #include "shell/command_ids.h"
 #include "ui/control_names.h"
@@ -383,6 +384,9 @@ void MainWindow::closeSequence() {
     closed_ = true;
     // A scan result must not arrive into a closing window.
     if (scans_) scans_->shutdown();
+    // Transfers are aborted (their partial files deleted) and their threads joined while the
+    // dispatcher they report to still exists.
+    ShutdownDownloads();
     statusTimer_.Stop();
     schedulerTimer_.Stop();
     if (batchTimer_) batchTimer_->stop();
