@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     corvellum::ParseIHeartStations(text);
     corvellum::ParseCountries(text);
     corvellum::DecodeJsonString(text);
-    corvellum::DecodeXmlEntities(text);
+    corvellum::RadioDecodeXmlEntities(text);
     corvellum::FirstStreamInPlaylist(text);
     corvellum::PlaylistCandidates(text);
     return 0;

@@ -26,6 +26,14 @@ const StringRow kRows[] = {
     {"%s files loaded", nullptr, "%s fichiers chargés"},
     {"1 file loaded", nullptr, "1 fichier chargé"},
     {"Scanning: %s files found", nullptr, "Analyse : %s fichiers trouvés"},
+    {"Searching...", nullptr, "Recherche..."},
+    {"The station name is too long.", nullptr, "Le nom de la station est trop long."},
+    {"The stream URL is too long.", nullptr, "L'URL du flux est trop longue."},
+    {"Playlist Files", nullptr, "Listes de lecture"},
+    {"M3U Playlists", nullptr, "Listes de lecture M3U"},
+    {"PLS Playlists", nullptr, "Listes de lecture PLS"},
+    {"M3U Playlist", nullptr, "Liste de lecture M3U"},
+    {"Getting stream...", nullptr, "Obtention du flux..."},
 };
 
 }  // namespace

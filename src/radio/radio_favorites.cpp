@@ -25,7 +25,7 @@ std::string DecodeText(std::string_view bytes) {
 }
 
 bool IsWebUrl(std::string_view text) {
-    return StartsWithNoCase(text, "http://") || StartsWithNoCase(text, "https://");
+    return RadioStartsWithNoCase(text, "http://") || RadioStartsWithNoCase(text, "https://");
 }
 
 // Control characters (a line break most of all) in a name or url become spaces.
@@ -56,7 +56,7 @@ std::vector<ImportedStation> ReadPlsStations(std::string_view bytes) {
         if (const std::string* title = document.find("playlist", "Title" + std::to_string(n))) {
             name = TruncateUtf16(OneLine(DecodeText(*title)), kStationNameMaxUnits);
         }
-        if (std::string_view(TrimBlanks(name)).empty()) name = url;
+        if (std::string_view(RadioTrim(name)).empty()) name = url;
         stations.push_back({std::move(name), OneLine(url)});
     }
     return stations;
@@ -81,7 +81,7 @@ std::vector<ImportedStation> ReadM3uStations(std::string_view bytes) {
         }
         if (raw.empty()) continue;
         const std::string line = DecodeText(raw);
-        if (StartsWithNoCase(line, "#EXTINF:")) {
+        if (RadioStartsWithNoCase(line, "#EXTINF:")) {
             const std::size_t comma = line.find(',', 8);
             if (comma != std::string::npos) {
                 std::string_view title = std::string_view(line).substr(comma + 1);
@@ -114,7 +114,8 @@ std::vector<ImportedStation> ReadStationsToImport(const std::filesystem::path& f
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::string name = file.filename().string();
     const std::size_t dot = name.rfind('.');
-    const std::string extension = dot == std::string::npos ? std::string() : LowerAscii(name.substr(dot));
+    const std::string extension =
+        dot == std::string::npos ? std::string() : RadioLower(name.substr(dot));
     return extension == ".pls" ? ReadPlsStations(bytes) : ReadM3uStations(bytes);
 }
 
@@ -146,7 +147,8 @@ RadioMove MoveRadioFavorite(Database& db, std::vector<RadioFavorite>& favorites,
     const int target = index + delta;
     if (index < 0 || index >= count || target < 0 || target >= count || delta == 0) return move;
     std::vector<RadioFavorite> reordered = favorites;
-    std::swap(reordered[static_cast<std::size_t>(index)], reordered[static_cast<std::size_t>(target)]);
+    std::swap(reordered[static_cast<std::size_t>(index)],
+              reordered[static_cast<std::size_t>(target)]);
     if (!SaveRadioOrder(db, reordered)) return move;
     favorites = ListRadioFavorites(db);
     move.moved = true;
@@ -156,8 +158,8 @@ RadioMove MoveRadioFavorite(Database& db, std::vector<RadioFavorite>& favorites,
 }
 
 StationInputProblem CheckStationInput(std::string& name, std::string& url) {
-    name = std::string(TrimBlanks(name));
-    url = std::string(TrimBlanks(url));
+    name = std::string(RadioTrim(name));
+    url = std::string(RadioTrim(url));
     if (name.empty()) return StationInputProblem::kEmptyName;
     if (url.empty()) return StationInputProblem::kEmptyUrl;
     if (Utf16Length(name) > kStationNameMaxUnits) return StationInputProblem::kNameTooLong;
@@ -167,35 +169,45 @@ StationInputProblem CheckStationInput(std::string& name, std::string& url) {
 
 const char* StationInputMessage(StationInputProblem problem) {
     switch (problem) {
-        case StationInputProblem::kEmptyName: return "Please enter a station name.";
-        case StationInputProblem::kEmptyUrl: return "Please enter a stream URL.";
-        case StationInputProblem::kNameTooLong: return "The station name is too long.";
-        case StationInputProblem::kUrlTooLong: return "The stream URL is too long.";
-        case StationInputProblem::kNone: break;
+        case StationInputProblem::kEmptyName:
+            return "Please enter a station name.";
+        case StationInputProblem::kEmptyUrl:
+            return "Please enter a stream URL.";
+        case StationInputProblem::kNameTooLong:
+            return "The station name is too long.";
+        case StationInputProblem::kUrlTooLong:
+            return "The stream URL is too long.";
+        case StationInputProblem::kNone:
+            break;
     }
     return nullptr;
 }
 
 bool IsStreamAddress(std::string_view item) {
-    return StartsWithNoCase(item, "http://") || StartsWithNoCase(item, "https://") ||
-           StartsWithNoCase(item, "ftp://");
+    return RadioStartsWithNoCase(item, "http://") || RadioStartsWithNoCase(item, "https://") ||
+           RadioStartsWithNoCase(item, "ftp://");
 }
 
 PlayingStreamCheck CheckPlayingStream(const std::optional<std::string>& item,
                                       const std::vector<RadioFavorite>& favorites) {
     if (!item || item->empty()) return PlayingStreamCheck::kNoStream;
     if (!IsStreamAddress(*item)) return PlayingStreamCheck::kNotAStream;
-    const bool known = std::any_of(favorites.begin(), favorites.end(),
-                                   [&](const RadioFavorite& f) { return EqualsNoCase(f.url, *item); });
+    const bool known = std::any_of(favorites.begin(), favorites.end(), [&](const RadioFavorite& f) {
+        return RadioEqualsNoCase(f.url, *item);
+    });
     return known ? PlayingStreamCheck::kAlreadyFavorite : PlayingStreamCheck::kAddable;
 }
 
 const char* PlayingStreamRefusal(PlayingStreamCheck check) {
     switch (check) {
-        case PlayingStreamCheck::kNoStream: return "No stream playing";
-        case PlayingStreamCheck::kNotAStream: return "Not a stream";
-        case PlayingStreamCheck::kAlreadyFavorite: return "Stream already in favorites";
-        case PlayingStreamCheck::kAddable: break;
+        case PlayingStreamCheck::kNoStream:
+            return "No stream playing";
+        case PlayingStreamCheck::kNotAStream:
+            return "Not a stream";
+        case PlayingStreamCheck::kAlreadyFavorite:
+            return "Stream already in favorites";
+        case PlayingStreamCheck::kAddable:
+            break;
     }
     return nullptr;
 }

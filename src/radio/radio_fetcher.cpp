@@ -10,7 +10,7 @@ namespace {
 
 std::string MediaType(std::string_view contentType) {
     std::string_view type = contentType.substr(0, contentType.find(';'));
-    return LowerAscii(TrimBlanks(type));
+    return RadioLower(RadioTrim(type));
 }
 
 }  // namespace
@@ -20,7 +20,8 @@ bool IsAudioStreamContentType(std::string_view contentType) {
     if (!type.starts_with("audio/")) return false;
     // Playlists that servers label as audio.
     return type.find("mpegurl") == std::string::npos && type.find("scpls") == std::string::npos &&
-           type.find("x-pn-realaudio") == std::string::npos && type.find("x-ms-asx") == std::string::npos;
+           type.find("x-pn-realaudio") == std::string::npos &&
+           type.find("x-ms-asx") == std::string::npos;
 }
 
 RadioFetchResponse CurlRadioFetcher::fetch(std::string_view url, std::string_view extraHeaders,
@@ -31,7 +32,8 @@ RadioFetchResponse CurlRadioFetcher::fetch(std::string_view url, std::string_vie
     HttpTransferRequest request;
     request.url = std::string(url);
     request.headers.emplace_back("Accept: */*");
-    for (std::string& line : SplitHeaderLines(extraHeaders)) request.headers.push_back(std::move(line));
+    for (std::string& line : SplitHeaderLines(extraHeaders))
+        request.headers.push_back(std::move(line));
     request.limits.cancel = cancel_;
     if (kind == RadioFetchKind::kPlaylist) {
         request.limits.maxBodyBytes = kRadioPlaylistMaxBytes;

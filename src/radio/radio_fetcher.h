@@ -36,8 +36,8 @@ inline constexpr std::size_t kRadioPlaylistMaxBytes = std::size_t{256} << 10;
 inline constexpr int kRadioPlaylistMaxSeconds = 15;
 
 // libcurl behind the interface. A playlist fetch is cut at the playlist bounds; an audio answer to
-// it stops before its body and comes back ok with its content type and an empty body. `cancel` (may be null) abandons a
-// running fetch.
+// it stops before its body and comes back ok with its content type and an empty body. `cancel` (may
+// be null) abandons a running fetch.
 class CurlRadioFetcher : public RadioFetcher {
   public:
     explicit CurlRadioFetcher(const std::atomic<bool>* cancel = nullptr) : cancel_(cancel) {}

@@ -40,15 +40,16 @@ std::uint64_t RadioJobs::search(RadioSource source, std::string term, std::strin
         [request, source, term = std::move(term), country = std::move(country), hosts = hosts_,
          factory = factory_, done = std::move(done)](const CancelFlag& cancel) {
             const std::unique_ptr<RadioFetcher> fetcher = factory(cancel.get());
-            std::vector<StationResult> rows = SearchStations(*fetcher, hosts, source, term, country);
-            return BackgroundTasks::Result{
-                [request, done, rows = std::move(rows)]() mutable {
-                    // A newer search, or the dialog closing, has taken this one's place.
-                    if (request->cancel->load()) return;
-                    request->finished = true;
-                    if (done) done(std::move(rows));
-                },
-                {}};
+            std::vector<StationResult> rows =
+                SearchStations(*fetcher, hosts, source, term, country);
+            return BackgroundTasks::Result{[request, done, rows = std::move(rows)]() mutable {
+                                               // A newer search, or the dialog closing, has taken
+                                               // this one's place.
+                                               if (request->cancel->load()) return;
+                                               request->finished = true;
+                                               if (done) done(std::move(rows));
+                                           },
+                                           {}};
         },
         request->cancel);
     return generation;
@@ -90,16 +91,16 @@ void RadioJobs::loadCountries(std::function<void(std::vector<std::string>)> done
     if (closed_ || loadingCountries()) return;
     auto request = startRequest(countries_);
     tasks_.run(
-        [request, hosts = hosts_, factory = factory_, done = std::move(done)](const CancelFlag& cancel) {
+        [request, hosts = hosts_, factory = factory_,
+         done = std::move(done)](const CancelFlag& cancel) {
             const std::unique_ptr<RadioFetcher> fetcher = factory(cancel.get());
             std::vector<std::string> names = LoadCountryList(*fetcher, hosts);
-            return BackgroundTasks::Result{
-                [request, done, names = std::move(names)]() mutable {
-                    if (request->cancel->load()) return;
-                    request->finished = true;
-                    if (done) done(std::move(names));
-                },
-                {}};
+            return BackgroundTasks::Result{[request, done, names = std::move(names)]() mutable {
+                                               if (request->cancel->load()) return;
+                                               request->finished = true;
+                                               if (done) done(std::move(names));
+                                           },
+                                           {}};
         },
         request->cancel);
 }

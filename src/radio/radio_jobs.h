@@ -25,7 +25,8 @@ inline constexpr std::chrono::milliseconds kRadioSlowNotice{1500};
 class RadioJobs {
   public:
     // Makes the fetcher a worker uses; it must give up once the flag is set.
-    using FetcherFactory = std::function<std::unique_ptr<RadioFetcher>(const std::atomic<bool>* cancel)>;
+    using FetcherFactory =
+        std::function<std::unique_ptr<RadioFetcher>(const std::atomic<bool>* cancel)>;
 
     // Without a dispatcher every request runs at once on the caller's thread (tests). The
     // dispatcher must outlive this object. A null factory fetches with libcurl.

@@ -121,14 +121,30 @@ std::string DecodeJsonString(std::string_view raw) {
         }
         const char e = raw[++i];
         switch (e) {
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
-            case '/': out += '/'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
+            case '"':
+                out += '"';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            case '/':
+                out += '/';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
             case 'u': {
                 const long unit = Hex4(raw, i + 1);
                 if (unit < 0) {
@@ -156,7 +172,9 @@ std::string DecodeJsonString(std::string_view raw) {
                 }
                 break;
             }
-            default: AppendUtf8(out, kReplacement); break;
+            default:
+                AppendUtf8(out, kReplacement);
+                break;
         }
     }
     return out;
@@ -186,11 +204,11 @@ std::string RadioJsonValue(std::string_view json, std::string_view key) {
 }
 
 std::int32_t RadioJsonInt(std::string_view json, std::string_view key) {
-    return LeadingInt(RadioJsonValue(json, key));
+    return RadioLeadingInt(RadioJsonValue(json, key));
 }
 
-std::int32_t LeadingInt(std::string_view text) {
-    std::string_view digits = TrimBlanks(text);
+std::int32_t RadioLeadingInt(std::string_view text) {
+    std::string_view digits = RadioTrim(text);
     bool negative = false;
     if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) {
         negative = digits[0] == '-';
@@ -334,7 +352,7 @@ std::string XmlAttributeValue(std::string_view tag, std::string_view name) {
     return {};
 }
 
-std::string DecodeXmlEntities(std::string_view text) {
+std::string RadioDecodeXmlEntities(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     std::size_t i = 0;
@@ -385,13 +403,13 @@ std::string DecodeXmlEntities(std::string_view text) {
     return out;
 }
 
-std::string_view TrimBlanks(std::string_view text) {
+std::string_view RadioTrim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
     return text;
 }
 
-std::string LowerAscii(std::string_view text) {
+std::string RadioLower(std::string_view text) {
     std::string out(text);
     for (char& c : out) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -399,11 +417,11 @@ std::string LowerAscii(std::string_view text) {
     return out;
 }
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
+bool RadioStartsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && RadioEqualsNoCase(text.substr(0, prefix.size()), prefix);
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
+bool RadioEqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         char x = a[i];

@@ -35,7 +35,7 @@ std::int32_t RadioJsonInt(std::string_view json, std::string_view key);
 
 // The leading decimal integer of the text after spaces and tabs (an optional sign, then digits);
 // 0 without digits, clamped to the 32-bit range.
-std::int32_t LeadingInt(std::string_view text);
+std::int32_t RadioLeadingInt(std::string_view text);
 
 // The complete JSON objects ("{...}", braces counted outside strings) found from the start of
 // the text, in order; an object without its closing brace ends the scan.
@@ -51,13 +51,13 @@ std::vector<std::string_view> ScanOutlineTags(std::string_view xml);
 // match "subtext"); either quote style; empty when absent.
 std::string XmlAttributeValue(std::string_view tag, std::string_view name);
 // Decodes &amp; &lt; &gt; &quot; &apos; and numeric references, in one pass.
-std::string DecodeXmlEntities(std::string_view text);
+std::string RadioDecodeXmlEntities(std::string_view text);
 
 // Removes leading and trailing spaces and tabs.
-std::string_view TrimBlanks(std::string_view text);
+std::string_view RadioTrim(std::string_view text);
 // ASCII lower case.
-std::string LowerAscii(std::string_view text);
-bool StartsWithNoCase(std::string_view text, std::string_view prefix);
-bool EqualsNoCase(std::string_view a, std::string_view b);
+std::string RadioLower(std::string_view text);
+bool RadioStartsWithNoCase(std::string_view text, std::string_view prefix);
+bool RadioEqualsNoCase(std::string_view a, std::string_view b);
 
 }  // namespace corvellum

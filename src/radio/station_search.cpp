@@ -33,14 +33,15 @@ std::string OneLine(std::string text) {
     for (char& c : text) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
     }
-    return std::string(TrimBlanks(text));
+    return std::string(RadioTrim(text));
 }
 
 }  // namespace
 
 RadioHosts RadioHostsFrom(const NetworkSection& network) {
     return {ServiceBaseUrl(network, WebService::RadioBrowser),
-            ServiceBaseUrl(network, WebService::TuneIn), ServiceBaseUrl(network, WebService::IHeart)};
+            ServiceBaseUrl(network, WebService::TuneIn),
+            ServiceBaseUrl(network, WebService::IHeart)};
 }
 
 std::vector<StationResult> ParseRadioBrowserStations(std::string_view json) {
@@ -64,10 +65,10 @@ std::vector<StationResult> ParseTuneInOutlines(std::string_view opml) {
     for (const std::string_view tag : ScanOutlineTags(opml)) {
         if (XmlAttributeValue(tag, "type") != "audio") continue;
         StationResult row;
-        row.name = OneLine(DecodeXmlEntities(XmlAttributeValue(tag, "text")));
-        row.url = OneLine(DecodeXmlEntities(XmlAttributeValue(tag, "URL")));
-        row.subtitle = OneLine(DecodeXmlEntities(XmlAttributeValue(tag, "subtext")));
-        row.bitrate = LeadingInt(XmlAttributeValue(tag, "bitrate"));
+        row.name = OneLine(RadioDecodeXmlEntities(XmlAttributeValue(tag, "text")));
+        row.url = OneLine(RadioDecodeXmlEntities(XmlAttributeValue(tag, "URL")));
+        row.subtitle = OneLine(RadioDecodeXmlEntities(XmlAttributeValue(tag, "subtext")));
+        row.bitrate = RadioLeadingInt(XmlAttributeValue(tag, "bitrate"));
         row.source = RadioSource::kTuneIn;
         if (!row.name.empty() && !row.url.empty()) results.push_back(std::move(row));
     }
@@ -140,10 +141,11 @@ std::vector<StationResult> SearchTuneIn(RadioFetcher& fetcher, const RadioHosts&
 
 std::vector<StationResult> SearchIHeart(RadioFetcher& fetcher, const RadioHosts& hosts,
                                         std::string_view term) {
-    std::string answer = Fetch(fetcher,
-                               hosts.iHeart + "/api/v2/content/liveStations?countryCode=US&limit=20&q=" +
-                                   UrlEncodeQuery(term),
-                               kJsonAccept);
+    std::string answer =
+        Fetch(fetcher,
+              hosts.iHeart +
+                  "/api/v2/content/liveStations?countryCode=US&limit=20&q=" + UrlEncodeQuery(term),
+              kJsonAccept);
     if (answer.empty() || answer.find("\"hits\"") == std::string::npos) {
         answer = Fetch(fetcher,
                        hosts.iHeart + "/api/v3/search/all?keywords=" + UrlEncodeQuery(term) +
@@ -155,16 +157,20 @@ std::vector<StationResult> SearchIHeart(RadioFetcher& fetcher, const RadioHosts&
 
 std::vector<std::string> LoadCountryList(RadioFetcher& fetcher, const RadioHosts& hosts) {
     return ParseCountries(Fetch(
-        fetcher, hosts.radioBrowser + "/json/countries?hidebroken=true&order=stationcount&reverse=true"));
+        fetcher,
+        hosts.radioBrowser + "/json/countries?hidebroken=true&order=stationcount&reverse=true"));
 }
 
 std::vector<StationResult> SearchStations(RadioFetcher& fetcher, const RadioHosts& hosts,
                                           RadioSource source, std::string_view term,
                                           std::string_view country) {
     switch (source) {
-        case RadioSource::kTuneIn: return SearchTuneIn(fetcher, hosts, term);
-        case RadioSource::kIHeart: return SearchIHeart(fetcher, hosts, term);
-        case RadioSource::kRadioBrowser: break;
+        case RadioSource::kTuneIn:
+            return SearchTuneIn(fetcher, hosts, term);
+        case RadioSource::kIHeart:
+            return SearchIHeart(fetcher, hosts, term);
+        case RadioSource::kRadioBrowser:
+            break;
     }
     return SearchRadioBrowser(fetcher, hosts, term, country);
 }

@@ -11,7 +11,7 @@ namespace {
 constexpr std::string_view kJsonAccept = "Accept: application/json\r\n";
 
 std::string PathPart(std::string_view url) {
-    std::string lower = LowerAscii(url);
+    std::string lower = RadioLower(url);
     const std::size_t cut = lower.find_first_of("?#");
     if (cut != std::string::npos) lower.resize(cut);
     return lower;
@@ -26,8 +26,10 @@ std::vector<std::string_view> PlaylistLines(std::string_view text) {
         std::size_t end = text.find('\n', pos);
         if (end == std::string_view::npos) end = text.size();
         std::string_view line = text.substr(pos, end - pos);
-        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-        while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) {
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            line.remove_prefix(1);
+        while (!line.empty() &&
+               (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) {
             line.remove_suffix(1);
         }
         lines.push_back(line);
@@ -45,7 +47,7 @@ std::optional<std::string> PlsValue(std::string_view text, std::string_view lowe
     const std::size_t start = at + key.size();
     std::size_t end = text.find_first_of("\r\n", start);
     if (end == std::string_view::npos) end = text.size();
-    return std::string(TrimBlanks(text.substr(start, end - start)));
+    return std::string(RadioTrim(text.substr(start, end - start)));
 }
 
 void AppendUnique(std::vector<StreamCandidate>& list, StreamCandidate candidate) {
@@ -98,7 +100,7 @@ bool IsHlsPlaylistText(std::string_view text) {
 }
 
 std::string FirstStreamInPlaylist(std::string_view text) {
-    const std::string lower = LowerAscii(text);
+    const std::string lower = RadioLower(text);
     if (text.size() >= 10 && lower.find("[playlist]") != std::string::npos) {
         if (const auto value = PlsValue(text, lower, "file1="); value && !value->empty()) {
             return *value;
@@ -117,7 +119,7 @@ std::string FirstStreamInPlaylist(std::string_view text) {
 
 std::vector<StreamCandidate> PlaylistCandidates(std::string_view text) {
     std::vector<StreamCandidate> candidates;
-    const std::string lower = LowerAscii(text);
+    const std::string lower = RadioLower(text);
     if (text.size() > 9 && lower.find("[playlist]") != std::string::npos) {
         for (int n = 1; n <= 20; ++n) {
             const auto url = PlsValue(text, lower, "file" + std::to_string(n) + "=");
@@ -156,8 +158,7 @@ std::string ResolvePlaylistUrl(RadioFetcher& fetcher, std::string_view url) {
     std::string current(url);
     for (int fetches = 0; fetches < kPlaylistFetchCap; ++fetches) {
         visited.push_back(current);
-        const RadioFetchResponse response =
-            fetcher.fetch(current, {}, RadioFetchKind::kPlaylist);
+        const RadioFetchResponse response = fetcher.fetch(current, {}, RadioFetchKind::kPlaylist);
         if (!response.ok) return {};
         // The link is the stream itself (a server that sends audio whatever the name says).
         if (IsAudioStreamContentType(response.contentType)) return current;
@@ -240,9 +241,15 @@ std::string ResolveStreamUrl(RadioFetcher& fetcher, const RadioHosts& hosts,
                              const StationResult& result) {
     std::string url;
     switch (result.source) {
-        case RadioSource::kTuneIn: url = ResolvePlaylistUrl(fetcher, result.url); break;
-        case RadioSource::kIHeart: url = IHeartStreamUrl(fetcher, hosts, result.stationId); break;
-        case RadioSource::kRadioBrowser: url = result.url; break;
+        case RadioSource::kTuneIn:
+            url = ResolvePlaylistUrl(fetcher, result.url);
+            break;
+        case RadioSource::kIHeart:
+            url = IHeartStreamUrl(fetcher, hosts, result.stationId);
+            break;
+        case RadioSource::kRadioBrowser:
+            url = result.url;
+            break;
     }
     if (!IsUsableUrl(url)) return {};
     if (IsPlaylistUrl(url)) {
@@ -256,7 +263,9 @@ std::vector<StreamCandidate> StreamCandidates(RadioFetcher& fetcher, const Radio
                                               const StationResult& result) {
     std::vector<StreamCandidate> found;
     switch (result.source) {
-        case RadioSource::kTuneIn: found = TuneInCandidates(fetcher, result.url); break;
+        case RadioSource::kTuneIn:
+            found = TuneInCandidates(fetcher, result.url);
+            break;
         case RadioSource::kIHeart:
             found = IHeartStreamCandidates(fetcher, hosts, result.stationId);
             break;

@@ -22,14 +22,17 @@ std::filesystem::path Fixture(const std::string& name) {
 TEST(RadioImport, PlsFixtures) {
     const List bassDrive = ReadStationsToImport(Fixture("totem_BassDrive_radio.pls"));
     ASSERT_EQ(bassDrive.size(), 12u);
-    EXPECT_EQ(bassDrive[0], (ImportedStation{"(#1) Bassdrive - Worldwide Drum and Bass Radio",
-                                             "http://shouthostdirect16.streams.bassdrive.com:8200"}));
+    EXPECT_EQ(bassDrive[0],
+              (ImportedStation{"(#1) Bassdrive - Worldwide Drum and Bass Radio",
+                               "http://shouthostdirect16.streams.bassdrive.com:8200"}));
     // Keys without case; a missing title names the station by its url; a local path is skipped
     // without ending the list.
     const List polish = ReadStationsToImport(Fixture("playlistsnet_polish_missing_keys.pls"));
-    EXPECT_EQ(polish, (List{{"http://stream3.polskieradio.pl:8902/", "http://stream3.polskieradio.pl:8902/"},
-                            {"Server1-> >>> P O L S K A S T A C J A <<<- Ballady Rockowe",
-                             "http://stream.polskastacja.pl/ps43_mp3?player_group=PS_EXT_MP3"}}));
+    EXPECT_EQ(
+        polish,
+        (List{{"http://stream3.polskieradio.pl:8902/", "http://stream3.polskieradio.pl:8902/"},
+              {"Server1-> >>> P O L S K A S T A C J A <<<- Ballady Rockowe",
+               "http://stream.polskastacja.pl/ps43_mp3?player_group=PS_EXT_MP3"}}));
     // 19 entries, numbered with a gap after file11: reading stops there.
     EXPECT_EQ(ReadStationsToImport(Fixture("totem_absoluteradio_lowercase_keys.pls")).size(), 11u);
     EXPECT_TRUE(ReadStationsToImport(Fixture("totem_empty.pls")).empty());
@@ -41,9 +44,11 @@ TEST(RadioImport, PlsFixtures) {
 }
 
 TEST(RadioImport, M3uLines) {
-    EXPECT_EQ(ReadStationsToImport(Fixture("totem_radioclasica_no_final_newline.m3u")),
-              (List{{"Flumotion Stream",
-                     "http://195.10.10.207/rtve/radioclasica.mp3?GKID=8b5081ecad8d11e2973900163e914f68"}}));
+    EXPECT_EQ(
+        ReadStationsToImport(Fixture("totem_radioclasica_no_final_newline.m3u")),
+        (List{
+            {"Flumotion Stream",
+             "http://195.10.10.207/rtve/radioclasica.mp3?GKID=8b5081ecad8d11e2973900163e914f68"}}));
     const List crlf = ReadStationsToImport(Fixture("totem_extinf_crlf_tabs.m3u"));
     ASSERT_EQ(crlf.size(), 1u);
     EXPECT_EQ(crlf[0].name, "O G Money - Girl Gotta girlfriend Feat. O G Money, Snoop Dogg");
@@ -146,7 +151,8 @@ TEST(RadioChecks, StationInputIsTrimmedAndNeverCut) {
         EXPECT_EQ(name, c.trimmedName);
         EXPECT_EQ(url, c.trimmedUrl);
     }
-    EXPECT_STREQ(StationInputMessage(StationInputProblem::kEmptyName), "Please enter a station name.");
+    EXPECT_STREQ(StationInputMessage(StationInputProblem::kEmptyName),
+                 "Please enter a station name.");
     EXPECT_STREQ(StationInputMessage(StationInputProblem::kEmptyUrl), "Please enter a stream URL.");
     EXPECT_EQ(StationInputMessage(StationInputProblem::kNone), nullptr);
 }

@@ -67,7 +67,9 @@ class TableFetcher : public RadioFetcher {
         if (found == answers.end()) return {};
         return found->second;
     }
-    void Text(const std::string& url, const std::string& body) { answers[url] = {true, body, "text/plain"}; }
+    void Text(const std::string& url, const std::string& body) {
+        answers[url] = {true, body, "text/plain"};
+    }
     void Audio(const std::string& url) { answers[url] = {true, "", "audio/mpeg"}; }
 
     std::map<std::string, RadioFetchResponse> answers;

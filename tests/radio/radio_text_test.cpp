@@ -30,8 +30,9 @@ TEST(RadioText, JsonStringEscapesAreDecoded) {
         {R"(\ude00)", "\xEF\xBF\xBD"},
         {R"(nul\u0000)", "nul\xEF\xBF\xBD"},
         {R"(tab\tline\nback\\)", "tab\tline\nback\\"},
-        {R"(bad\u12g4)", "bad\xEF\xBF\xBD"
-                         "12g4"},
+        {R"(bad\u12g4)",
+         "bad\xEF\xBF\xBD"
+         "12g4"},
         {"ends\\", "ends\xEF\xBF\xBD"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(DecodeJsonString(in), out) << in;
@@ -100,11 +101,11 @@ TEST(RadioText, OutlineTagsEndAtTheirOwnStartTag) {
 }
 
 TEST(RadioText, XmlEntitiesAreDecodedOnce) {
-    EXPECT_EQ(DecodeXmlEntities("R&amp;B &apos;n&apos; &quot;Soul&quot; &lt;&gt;"),
+    EXPECT_EQ(RadioDecodeXmlEntities("R&amp;B &apos;n&apos; &quot;Soul&quot; &lt;&gt;"),
               "R&B 'n' \"Soul\" <>");
-    EXPECT_EQ(DecodeXmlEntities("&amp;amp;"), "&amp;");
-    EXPECT_EQ(DecodeXmlEntities("Caf&#233; &#xE9;"), "Café é");
-    EXPECT_EQ(DecodeXmlEntities("&#0; &#xD800; &bogus; & alone"),
+    EXPECT_EQ(RadioDecodeXmlEntities("&amp;amp;"), "&amp;");
+    EXPECT_EQ(RadioDecodeXmlEntities("Caf&#233; &#xE9;"), "Café é");
+    EXPECT_EQ(RadioDecodeXmlEntities("&#0; &#xD800; &bogus; & alone"),
               "\xEF\xBF\xBD \xEF\xBF\xBD &bogus; & alone");
 }
 

@@ -27,7 +27,8 @@ class DirectoryServer {
               const std::string path = request.target.substr(0, request.target.find('?'));
               const auto found = bodies_.find(path);
               if (found == bodies_.end()) {
-                  c.Respond(404, "<html><body>Not here</body></html>", {{"Content-Type", "text/html"}});
+                  c.Respond(404, "<html><body>Not here</body></html>",
+                            {{"Content-Type", "text/html"}});
               } else {
                   c.Respond(200, found->second, {{"Content-Type", "application/json"}});
               }
@@ -55,8 +56,7 @@ TEST(StationSearch, RadioBrowserRequestsAndRows) {
     server.Serve("/json/stations/search",
                  test::WireMockBody("api/radio-browser/wiremock_stations_search_hamburg.json"));
     CurlRadioFetcher fetcher;
-    const std::vector<StationResult> rows =
-        SearchRadioBrowser(fetcher, server.Hosts(), "jazz", "");
+    const std::vector<StationResult> rows = SearchRadioBrowser(fetcher, server.Hosts(), "jazz", "");
     ASSERT_EQ(rows.size(), 94u);
     // url_resolved is empty here: the url stands in.
     EXPECT_EQ(rows[0], (StationResult{"1000 Hamburg", "https://stream.laut.fm/1000hamburg", "",
@@ -84,7 +84,8 @@ TEST(StationSearch, RadioBrowserRequestsAndRows) {
 
 TEST(StationSearch, CountryListInAnswerOrder) {
     DirectoryServer server;
-    server.Serve("/json/countries", test::WireMockBody("api/radio-browser/wiremock_countries.json"));
+    server.Serve("/json/countries",
+                 test::WireMockBody("api/radio-browser/wiremock_countries.json"));
     CurlRadioFetcher fetcher;
     const std::vector<std::string> countries = LoadCountryList(fetcher, server.Hosts());
     ASSERT_EQ(countries.size(), 128u);
@@ -103,8 +104,8 @@ TEST(StationSearch, TuneInReadsAudioOutlinesOnly) {
     };
     const std::vector<Case> cases = {
         {"api/tunein/tunein_browse_krakow_audio_outlines.opml",
-         {"Anty Radio 101.3 (Rock)", "KRK.FM 102.4 (Top 40-Pop)", "PR R Krakow Nowy Sacz 90.0 (Rock)",
-          "PR R Krakow Tarnow 101.0 (Rock)"}},
+         {"Anty Radio 101.3 (Rock)", "KRK.FM 102.4 (Top 40-Pop)",
+          "PR R Krakow Nowy Sacz 90.0 (Rock)", "PR R Krakow Tarnow 101.0 (Rock)"}},
         {"api/tunein/tunein_browse_angola_no_xmldecl.opml", {"L.A.C FM 95.5 (Portuguese Music)"}},
         {"api/tunein/tunein_browse_root_links.opml", {}},
     };
@@ -113,7 +114,8 @@ TEST(StationSearch, TuneInReadsAudioOutlinesOnly) {
         DirectoryServer server;
         server.Serve("/Search.ashx", test::FixtureText(c.fixture));
         CurlRadioFetcher fetcher;
-        const std::vector<StationResult> rows = SearchTuneIn(fetcher, server.Hosts(), "rock & roll");
+        const std::vector<StationResult> rows =
+            SearchTuneIn(fetcher, server.Hosts(), "rock & roll");
         std::vector<std::string> names;
         for (const StationResult& r : rows) names.push_back(r.name);
         EXPECT_EQ(names, c.names);
@@ -173,7 +175,8 @@ TEST(StationSearch, IHeartFallsBackToTheSecondEndpoint) {
 TEST(StationSearch, BadAnswersGiveNoRows) {
     const std::vector<std::pair<const char*, std::string>> answers = {
         {"empty", ""},
-        {"empty page", test::WireMockBody("api/radio-browser/wiremock_stations_search_empty_page.json")},
+        {"empty page",
+         test::WireMockBody("api/radio-browser/wiremock_stations_search_empty_page.json")},
         {"html", "<html><body><h1>502 Bad Gateway</h1></body></html>"},
         {"truncated", R"([{"name":"A","url":"http://a/"},{"name":"B","url":"http://b)"},
         {"no url", R"([{"name":"A","url":"","url_resolved":""}])"},
@@ -200,7 +203,8 @@ TEST(StationSearch, BadAnswersGiveNoRows) {
 }
 
 TEST(StationSearch, CancelStopsAHostThatNeverAnswers) {
-    LocalHttpServer server([](const HttpRequest&, HttpConnection& c) { c.Wait(std::chrono::seconds(60)); });
+    LocalHttpServer server(
+        [](const HttpRequest&, HttpConnection& c) { c.Wait(std::chrono::seconds(60)); });
     std::atomic<bool> cancel{false};
     CurlRadioFetcher fetcher(&cancel);
     const RadioHosts hosts{server.Url(""), server.Url(""), server.Url("")};

@@ -21,8 +21,9 @@ const RadioHosts kHosts{"http://rb", "http://tunein", "http://iheart"};
 
 TEST(StreamResolve, PlaylistUrlsByTheirPath) {
     const std::vector<std::pair<const char*, bool>> cases = {
-        {"http://h/a.PLS?x=1.mp3", true}, {"http://h/a.m3u", true},  {"http://h/a.pls#frag", true},
-        {"http://h/am3u", false},         {"http://h/a.m3u8x", false}, {".pls", false},
+        {"http://h/a.PLS?x=1.mp3", true}, {"http://h/a.m3u", true},
+        {"http://h/a.pls#frag", true},    {"http://h/am3u", false},
+        {"http://h/a.m3u8x", false},      {".pls", false},
         {"http://h/a.m3u8", false},       {"http://h/a.mp3?list=.pls", false},
     };
     for (const auto& [url, playlist] : cases) EXPECT_EQ(IsPlaylistUrl(url), playlist) << url;
@@ -80,8 +81,10 @@ TEST(StreamResolve, LoopsAudioAndHlsAnswers) {
     EXPECT_EQ(fetcher.asked.size(), 2u);
 
     fetcher.Audio("http://h/really-audio.pls");
-    EXPECT_EQ(ResolvePlaylistUrl(fetcher, "http://h/really-audio.pls"), "http://h/really-audio.pls");
-    fetcher.Text("http://h/live.m3u", "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nhttp://h/seg1.ts\n");
+    EXPECT_EQ(ResolvePlaylistUrl(fetcher, "http://h/really-audio.pls"),
+              "http://h/really-audio.pls");
+    fetcher.Text("http://h/live.m3u",
+                 "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nhttp://h/seg1.ts\n");
     EXPECT_EQ(ResolvePlaylistUrl(fetcher, "http://h/live.m3u"), "http://h/live.m3u");
     EXPECT_EQ(ResolvePlaylistUrl(fetcher, "http://h/missing.pls"), "");
     fetcher.Text("http://h/control.pls", "[playlist]\nFile1=http://h/x\r.mp3\n");
@@ -97,14 +100,15 @@ TEST(StreamResolve, IHeartStreams) {
     fetcher.Text("http://s/kiss.pls", "[playlist]\nFile1=http://s/from-pls.mp3\n");
     using List = std::vector<StreamCandidate>;
     EXPECT_EQ(IHeartStreamCandidates(fetcher, kHosts, "1001"),
-              (List{{"http://s/kiss.mp3", "Shoutcast"}, {"http://s/kiss.pls", "PLS"},
+              (List{{"http://s/kiss.mp3", "Shoutcast"},
+                    {"http://s/kiss.pls", "PLS"},
                     {"https://s/kiss.m3u8", "HLS"}}));
     // The PLS is resolved; the HLS address goes to the engine untouched.
     const StationResult station{"KISS", "", "1001", "", "", 0, RadioSource::kIHeart};
     fetcher.asked.clear();
-    EXPECT_EQ(StreamCandidates(fetcher, kHosts, station),
-              (List{{"http://s/kiss.mp3", "Shoutcast"}, {"http://s/from-pls.mp3", "PLS"},
-                    {"https://s/kiss.m3u8", "HLS"}}));
+    EXPECT_EQ(StreamCandidates(fetcher, kHosts, station), (List{{"http://s/kiss.mp3", "Shoutcast"},
+                                                                {"http://s/from-pls.mp3", "PLS"},
+                                                                {"https://s/kiss.m3u8", "HLS"}}));
     EXPECT_EQ(std::count(fetcher.asked.begin(), fetcher.asked.end(), "https://s/kiss.m3u8"), 0);
     EXPECT_EQ(fetcher.headers[0], "Accept: application/json\r\n");
     EXPECT_EQ(ResolveStreamUrl(fetcher, kHosts, station), "http://s/kiss.mp3");
@@ -131,9 +135,11 @@ TEST(StreamResolve, TuneInCandidatesWithoutPlaylistsOrDuplicates) {
               (List{{"http://s/a.mp3", "Stream 1"}, {"http://s/b.aac", "Stream 4"}}));
     // One playlist line: its streams follow it.
     fetcher.Text(tune, "http://s/one.pls\n");
-    fetcher.Text("http://s/one.pls", "[playlist]\nFile1=http://s/x\nTitle1=X\nFile2=http://s/x\n"
-                                     "File3=http://s/y\n");
-    EXPECT_EQ(TuneInCandidates(fetcher, tune), (List{{"http://s/x", "X"}, {"http://s/y", "Stream 3"}}));
+    fetcher.Text("http://s/one.pls",
+                 "[playlist]\nFile1=http://s/x\nTitle1=X\nFile2=http://s/x\n"
+                 "File3=http://s/y\n");
+    EXPECT_EQ(TuneInCandidates(fetcher, tune),
+              (List{{"http://s/x", "X"}, {"http://s/y", "Stream 3"}}));
     const StationResult station{"T", tune, "", "", "", 0, RadioSource::kTuneIn};
     EXPECT_EQ(ResolveStreamUrl(fetcher, kHosts, station), "http://s/x");
     EXPECT_TRUE(TuneInCandidates(fetcher, "http://tunein/none").empty());
