@@ -142,6 +142,16 @@ class RadioDialog : public wxDialog {
         tabs_->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& e) {
             e.Skip();
             applySourceVisibility();
+            // Ctrl+Page Down from inside a page leaves the focus on a hidden control; the page's
+            // main control takes it. Arrowing along the tab strip keeps the focus there.
+            CallAfter([this] {
+                if (FindFocus() == tabs_) return;
+                if (tabs_->GetSelection() == 1) {
+                    query_->SetFocus();
+                } else {
+                    favorites_->SetFocus();
+                }
+            });
         });
 
         fillCountries();
