@@ -285,4 +285,21 @@ std::vector<StreamCandidate> StreamCandidates(RadioFetcher& fetcher, const Radio
     return candidates;
 }
 
+ChosenStream ChooseStream(UiPort& ui, const std::vector<StreamCandidate>& candidates) {
+    ChosenStream chosen;
+    if (candidates.size() == 1) {
+        chosen.url = candidates[0].url;
+    } else if (candidates.size() > 1) {
+        std::vector<std::string> labels;
+        for (const StreamCandidate& candidate : candidates) labels.push_back(candidate.label);
+        const std::optional<std::size_t> pick = ui.chooseFromMenu(labels);
+        if (pick && *pick < candidates.size()) {
+            chosen.url = candidates[*pick].url;
+        } else {
+            chosen.dismissed = true;
+        }
+    }
+    return chosen;
+}
+
 }  // namespace corvellum

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/ui_port.h"
 #include "radio/radio_fetcher.h"
 #include "radio/radio_types.h"
 
@@ -51,5 +52,13 @@ std::string ResolveStreamUrl(RadioFetcher& fetcher, const RadioHosts& hosts,
 // empty.
 std::vector<StreamCandidate> StreamCandidates(RadioFetcher& fetcher, const RadioHosts& hosts,
                                               const StationResult& result);
+
+struct ChosenStream {
+    std::string url;         // empty when there is none
+    bool dismissed = false;  // the user closed the menu: nothing is said
+};
+// The url to use among a row's streams: the only one, or the one picked from the numbered menu
+// when there are several.
+ChosenStream ChooseStream(UiPort& ui, const std::vector<StreamCandidate>& candidates);
 
 }  // namespace corvellum

@@ -21,6 +21,7 @@
 #include "radio/radio_favorites.h"
 #include "radio/radio_jobs.h"
 #include "radio/station_search.h"
+#include "radio/stream_resolve.h"
 #include "storage/database_radio.h"
 #include "ui/control_names.h"
 #include "ui/dialog_helpers.h"
@@ -181,12 +182,12 @@ class RadioDialog : public wxDialog {
         auto* hint =
             new wxStaticText(page, wxID_ANY, WxTr("Enter = play, Delete = remove, Escape = close"));
         auto* add = new wxButton(page, 853, WxTr("&Add..."));
-        auto* import = new wxButton(page, 854, WxTr("&Import..."));
+        auto* importButton = new wxButton(page, 854, WxTr("&Import..."));
         auto* exportButton = new wxButton(page, 863, WxTr("&Export..."));
         auto* buttons = new wxBoxSizer(wxHORIZONTAL);
         buttons->AddStretchSpacer();
         buttons->Add(add, 0, wxRIGHT, 4);
-        buttons->Add(import, 0, wxRIGHT, 4);
+        buttons->Add(importButton, 0, wxRIGHT, 4);
         buttons->Add(exportButton, 0);
         auto* column = new wxBoxSizer(wxVERTICAL);
         column->Add(favorites_, 1, wxEXPAND | wxALL, 7);
@@ -196,322 +197,315 @@ class RadioDialog : public wxDialog {
         tabs_->AddPage(page, WxTr("Favorites"), true);
 
         add->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { addByHand(); });
-        import->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { importFile();
-    });
-    exportButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { exportFile(); });
-    favorites_->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) { playFavorite(); });
-}
+        importButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { importFile(); });
+        exportButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { exportFile(); });
+        favorites_->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) { playFavorite(); });
+    }
 
     void buildSearchPage() {
-    searchPage_ = new wxPanel(tabs_);
-    auto* sourceLabel = new wxStaticText(searchPage_, wxID_ANY, WxTr("&Source:"));
-    source_ = new wxChoice(searchPage_, 859);
-    for (const char* name : {"RadioBrowser", "TuneIn", "iHeartRadio"}) source_->Append(name);
-    source_->SetSelection(0);
-    query_ = new wxTextCtrl(searchPage_, 855, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                            wxTE_PROCESS_ENTER);
-    query_->SetMaxLength(kSearchTextMaxUnits);
-    SetAccessibleName(query_, WxTr("Search"));
-    auto* search = new wxButton(searchPage_, 856, WxTr("&Search"));
-    countryLabel_ = new wxStaticText(searchPage_, 865, WxTr("Co&untry:"));
-    country_ = new wxChoice(searchPage_, 864);
-    auto* stationsLabel = new wxStaticText(searchPage_, 866, WxTr("S&tations:"));
-    results_ = new wxListBox(searchPage_, 857, wxDefaultPosition, wxDefaultSize, 0, nullptr,
-                             wxLB_SINGLE | wxLB_NEEDED_SB);
-    auto* hint = new wxStaticText(searchPage_, wxID_ANY, WxTr("Enter = play, Escape = close"));
-    auto* addFavorite = new wxButton(searchPage_, 858, WxTr("Add to &Favorites"));
+        searchPage_ = new wxPanel(tabs_);
+        auto* sourceLabel = new wxStaticText(searchPage_, wxID_ANY, WxTr("&Source:"));
+        source_ = new wxChoice(searchPage_, 859);
+        for (const char* name : {"RadioBrowser", "TuneIn", "iHeartRadio"}) source_->Append(name);
+        source_->SetSelection(0);
+        query_ = new wxTextCtrl(searchPage_, 855, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                wxTE_PROCESS_ENTER);
+        query_->SetMaxLength(kSearchTextMaxUnits);
+        SetAccessibleName(query_, WxTr("Search"));
+        auto* search = new wxButton(searchPage_, 856, WxTr("&Search"));
+        countryLabel_ = new wxStaticText(searchPage_, 865, WxTr("Co&untry:"));
+        country_ = new wxChoice(searchPage_, 864);
+        auto* stationsLabel = new wxStaticText(searchPage_, 866, WxTr("S&tations:"));
+        results_ = new wxListBox(searchPage_, 857, wxDefaultPosition, wxDefaultSize, 0, nullptr,
+                                 wxLB_SINGLE | wxLB_NEEDED_SB);
+        auto* hint = new wxStaticText(searchPage_, wxID_ANY, WxTr("Enter = play, Escape = close"));
+        auto* addFavorite = new wxButton(searchPage_, 858, WxTr("Add to &Favorites"));
 
-    auto* top = new wxBoxSizer(wxHORIZONTAL);
-    top->Add(sourceLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
-    top->Add(source_, 0, wxRIGHT, 7);
-    top->Add(query_, 1, wxRIGHT, 4);
-    top->Add(search, 0);
-    countryRow_ = new wxBoxSizer(wxHORIZONTAL);
-    countryRow_->Add(countryLabel_, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
-    countryRow_->Add(country_, 1);
-    auto* column = new wxBoxSizer(wxVERTICAL);
-    column->Add(top, 0, wxEXPAND | wxALL, 7);
-    column->Add(countryRow_, 0, wxEXPAND | wxLEFT | wxRIGHT, 7);
-    column->Add(stationsLabel, 0, wxLEFT | wxRIGHT | wxTOP, 7);
-    column->Add(results_, 1, wxEXPAND | wxALL, 7);
-    column->Add(hint, 0, wxLEFT | wxRIGHT, 7);
-    column->Add(addFavorite, 0, wxALIGN_RIGHT | wxALL, 7);
-    searchPage_->SetSizer(column);
-    tabs_->AddPage(searchPage_, WxTr("Search"), false);
+        auto* top = new wxBoxSizer(wxHORIZONTAL);
+        top->Add(sourceLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+        top->Add(source_, 0, wxRIGHT, 7);
+        top->Add(query_, 1, wxRIGHT, 4);
+        top->Add(search, 0);
+        countryRow_ = new wxBoxSizer(wxHORIZONTAL);
+        countryRow_->Add(countryLabel_, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+        countryRow_->Add(country_, 1);
+        auto* column = new wxBoxSizer(wxVERTICAL);
+        column->Add(top, 0, wxEXPAND | wxALL, 7);
+        column->Add(countryRow_, 0, wxEXPAND | wxLEFT | wxRIGHT, 7);
+        column->Add(stationsLabel, 0, wxLEFT | wxRIGHT | wxTOP, 7);
+        column->Add(results_, 1, wxEXPAND | wxALL, 7);
+        column->Add(hint, 0, wxLEFT | wxRIGHT, 7);
+        column->Add(addFavorite, 0, wxALIGN_RIGHT | wxALL, 7);
+        searchPage_->SetSizer(column);
+        tabs_->AddPage(searchPage_, WxTr("Search"), false);
 
-    search->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { startSearch(); });
-    query_->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { startSearch(); });
-    source_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { applySourceVisibility(); });
-    results_->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) { withStreamUrl(UrlUse::kPlay); });
-    addFavorite->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { addResultToFavorites(); });
-}
-
-// The country filter belongs to Radio Browser alone.
-void applySourceVisibility() {
-    const bool show = source_->GetSelection() == 0;
-    countryLabel_->Show(show);
-    country_->Show(show);
-    searchPage_->Layout();
-}
-
-void fillCountries() {
-    const wxString kept = country_->GetStringSelection();
-    country_->Clear();
-    country_->Append(kAnyCountry);
-    for (const std::string& name : Countries().names) country_->Append(Wx(name));
-    if (kept.empty() || !country_->SetStringSelection(kept)) country_->SetSelection(0);
-}
-
-// ---- Favorites
-
-void reloadFavorites(int select) {
-    list_ = ListRadioFavorites(services_.db);
-    std::vector<std::string> rows;
-    for (const RadioFavorite& f : list_) rows.push_back(f.name);
-    SetListRows(favorites_, rows);
-    if (list_.empty()) {
-        SelectListRow(favorites_, -1);
-    } else {
-        SelectListRow(favorites_, std::clamp(select, 0, static_cast<int>(list_.size()) - 1));
+        search->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { startSearch(); });
+        query_->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { startSearch(); });
+        source_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { applySourceVisibility(); });
+        results_->Bind(wxEVT_LISTBOX_DCLICK,
+                       [this](wxCommandEvent&) { withStreamUrl(UrlUse::kPlay); });
+        addFavorite->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { addResultToFavorites(); });
     }
-}
 
-const RadioFavorite* selectedFavorite() const {
-    const int i = favorites_->GetSelection();
-    if (i < 0 || i >= static_cast<int>(list_.size())) return nullptr;
-    return &list_[static_cast<std::size_t>(i)];
-}
-
-void playFavorite() {
-    if (const RadioFavorite* f = selectedFavorite()) services_.play(f->url);
-}
-
-void removeFavorite() {
-    const RadioFavorite* f = selectedFavorite();
-    if (!f) return;
-    const int index = favorites_->GetSelection();
-    if (!DeleteRadioFavorite(services_.db, f->id)) return;
-    services_.announcer.announce(Translate("Station removed"), true);
-    reloadFavorites(index);
-}
-
-void moveFavorite(int delta) {
-    const RadioMove move =
-        MoveRadioFavorite(services_.db, list_, favorites_->GetSelection(), delta);
-    if (!move.moved) return;
-    reloadFavorites(move.index);
-    services_.announcer.announce(move.announcement, true);
-}
-
-void copyFavorite() {
-    const RadioFavorite* f = selectedFavorite();
-    if (!f) return;
-    if (services_.ui.setClipboardText(f->url))
-        services_.announcer.announce(Translate("URL copied"), true);
-}
-
-void editFavorite() {
-    const RadioFavorite* f = selectedFavorite();
-    if (!f) return;
-    const RadioFavorite favorite = *f;
-    const int index = favorites_->GetSelection();
-    StationDialog dialog(this, "Edit Station", favorite.name, favorite.url);
-    bool updated = false;
-    dialog.accept = [&](const std::string& name, const std::string& url) {
-        updated = UpdateRadioFavorite(services_.db, favorite.id, name, url);
-        return true;
-    };
-    if (dialog.ShowModal() != wxID_OK || !updated) return;
-    services_.announcer.announce(Translate("Station updated"), true);
-    reloadFavorites(index);
-}
-
-void addByHand() {
-    std::string prefill;
-    if (const auto item = services_.currentItem(); item && IsStreamAddress(*item)) prefill = *item;
-    if (!RunAddStation(this, services_.db, prefill)) return;
-    reloadFavorites(static_cast<int>(list_.size()));
-    services_.announcer.announce(Translate("Station added"), true);
-}
-
-void importFile() {
-    FilePickRequest request;
-    request.filters = {{Translate("Playlist Files"), "*.m3u;*.m3u8;*.pls"},
-                       {Translate("M3U Playlists"), "*.m3u;*.m3u8"},
-                       {Translate("PLS Playlists"), "*.pls"},
-                       {Translate("All Files (*.*)"), "*"}};
-    const std::vector<std::string> files = services_.ui.pickOpenFiles(request);
-    if (files.empty()) return;
-    int count = 0;
-    for (const ImportedStation& station : ReadStationsToImport(files.front())) {
-        if (AddRadioFavorite(services_.db, station.name, station.url) > 0) ++count;
+    // The country filter belongs to Radio Browser alone.
+    void applySourceVisibility() {
+        const bool show = source_->GetSelection() == 0;
+        countryLabel_->Show(show);
+        country_->Show(show);
+        searchPage_->Layout();
     }
-    if (count == 0) {
-        services_.announcer.announce(Translate("No stations found to import"), true);
-        return;
-    }
-    reloadFavorites(favorites_->GetSelection());
-    services_.announcer.announce(FormatCount("Imported %d stations", count), true);
-}
 
-void exportFile() {
-    if (list_.empty()) {
-        services_.announcer.announce(Translate("No favorites to export"), true);
-        return;
+    void fillCountries() {
+        const wxString kept = country_->GetStringSelection();
+        country_->Clear();
+        country_->Append(kAnyCountry);
+        for (const std::string& name : Countries().names) country_->Append(Wx(name));
+        if (kept.empty() || !country_->SetStringSelection(kept)) country_->SetSelection(0);
     }
-    FilePickRequest request;
-    request.fileName = "radio_favorites.m3u";
-    request.filters = {{Translate("M3U Playlist"), "*.m3u"}, {Translate("All Files (*.*)"), "*"}};
-    std::optional<std::string> file = services_.ui.pickSaveFile(request);
-    if (!file) return;
-    if (file->find('.', file->rfind('/') + 1) == std::string::npos) *file += ".m3u";
-    if (!ExportFavorites(*file, list_)) {
-        services_.announcer.announce(Translate("Failed to write file"), true);
-        return;
-    }
-    services_.announcer.announce(FormatCount("Exported %d stations", list_.size()), true);
-}
 
-// ---- Search
+    // ---- Favorites
 
-void startSearch() {
-    applySourceVisibility();
-    const std::string term = Utf8(query_->GetValue());
-    const auto source = static_cast<RadioSource>(std::max(0, source_->GetSelection()));
-    std::string country;
-    if (source == RadioSource::kRadioBrowser) {
-        country = Utf8(country_->GetStringSelection());
-        if (country == kAnyCountry) country.clear();
-    }
-    if (std::string_view(term).find_first_not_of(" \t") == std::string_view::npos &&
-        country.empty()) {
-        services_.announcer.announce(Translate("Enter a search term"), true);
-        return;
-    }
-    found_.clear();
-    results_->Clear();
-    services_.announcer.announce(Translate("Searching..."), true);
-    jobs_.search(source, term, country,
-                 [this](std::vector<StationResult> rows) { showResults(std::move(rows)); });
-}
-
-void showResults(std::vector<StationResult> rows) {
-    found_ = std::move(rows);
-    if (found_.empty()) {
-        services_.announcer.announce(Translate("No stations found"), true);
-        return;
-    }
-    std::vector<std::string> lines;
-    for (const StationResult& r : found_) lines.push_back(StationResultLine(r));
-    SetListRows(results_, lines);
-    SelectListRow(results_, 0);
-    services_.announcer.announce(FormatCount("Found %d stations", found_.size()), true);
-    if (tabs_->GetSelection() == 1) results_->SetFocus();
-}
-
-enum class UrlUse { kPlay, kCopy, kAddFavorite };
-
-// Resolves the selected result on a worker, lets the user choose among several streams and
-// then uses the url.
-void withStreamUrl(UrlUse use) {
-    const int index = results_->GetSelection();
-    if (index < 0 || index >= static_cast<int>(found_.size())) {
-        if (use == UrlUse::kAddFavorite) {
-            services_.announcer.announce(Translate("Select a station first"), true);
+    void reloadFavorites(int select) {
+        list_ = ListRadioFavorites(services_.db);
+        std::vector<std::string> rows;
+        for (const RadioFavorite& f : list_) rows.push_back(f.name);
+        SetListRows(favorites_, rows);
+        if (list_.empty()) {
+            SelectListRow(favorites_, -1);
+        } else {
+            SelectListRow(favorites_, std::clamp(select, 0, static_cast<int>(list_.size()) - 1));
         }
-        return;
     }
-    const StationResult station = found_[static_cast<std::size_t>(index)];
-    jobs_.resolve(
-        station,
-        [this, use, station](std::vector<StreamCandidate> candidates) {
-            useCandidates(use, station, std::move(candidates));
-        },
-        [this] { services_.announcer.announce(Translate("Getting stream..."), true); });
-}
 
-void useCandidates(UrlUse use, const StationResult& station,
-                   std::vector<StreamCandidate> candidates) {
-    std::string url;
-    if (candidates.size() == 1) {
-        url = candidates[0].url;
-    } else if (candidates.size() > 1) {
-        std::vector<std::string> labels;
-        for (const StreamCandidate& c : candidates) labels.push_back(c.label);
-        const std::optional<std::size_t> chosen = services_.ui.chooseFromMenu(labels);
-        if (!chosen || *chosen >= candidates.size()) return;  // dismissed: nothing is said
-        url = candidates[*chosen].url;
+    const RadioFavorite* selectedFavorite() const {
+        const int i = favorites_->GetSelection();
+        if (i < 0 || i >= static_cast<int>(list_.size())) return nullptr;
+        return &list_[static_cast<std::size_t>(i)];
     }
-    if (url.empty()) {
-        services_.announcer.announce(Translate("Could not get stream URL"), true);
-        return;
+
+    void playFavorite() {
+        if (const RadioFavorite* f = selectedFavorite()) services_.play(f->url);
     }
-    switch (use) {
-        case UrlUse::kPlay:
-            services_.play(url);
-            break;
-        case UrlUse::kCopy:
-            if (services_.ui.setClipboardText(url)) {
-                services_.announcer.announce(Translate("URL copied"), true);
+
+    void removeFavorite() {
+        const RadioFavorite* f = selectedFavorite();
+        if (!f) return;
+        const int index = favorites_->GetSelection();
+        if (!DeleteRadioFavorite(services_.db, f->id)) return;
+        services_.announcer.announce(Translate("Station removed"), true);
+        reloadFavorites(index);
+    }
+
+    void moveFavorite(int delta) {
+        const RadioMove move =
+            MoveRadioFavorite(services_.db, list_, favorites_->GetSelection(), delta);
+        if (!move.moved) return;
+        reloadFavorites(move.index);
+        services_.announcer.announce(move.announcement, true);
+    }
+
+    void copyFavorite() {
+        const RadioFavorite* f = selectedFavorite();
+        if (!f) return;
+        if (services_.ui.setClipboardText(f->url))
+            services_.announcer.announce(Translate("URL copied"), true);
+    }
+
+    void editFavorite() {
+        const RadioFavorite* f = selectedFavorite();
+        if (!f) return;
+        const RadioFavorite favorite = *f;
+        const int index = favorites_->GetSelection();
+        StationDialog dialog(this, "Edit Station", favorite.name, favorite.url);
+        bool updated = false;
+        dialog.accept = [&](const std::string& name, const std::string& url) {
+            updated = UpdateRadioFavorite(services_.db, favorite.id, name, url);
+            return true;
+        };
+        if (dialog.ShowModal() != wxID_OK || !updated) return;
+        services_.announcer.announce(Translate("Station updated"), true);
+        reloadFavorites(index);
+    }
+
+    void addByHand() {
+        std::string prefill;
+        if (const auto item = services_.currentItem(); item && IsStreamAddress(*item))
+            prefill = *item;
+        if (!RunAddStation(this, services_.db, prefill)) return;
+        reloadFavorites(static_cast<int>(list_.size()));
+        services_.announcer.announce(Translate("Station added"), true);
+    }
+
+    void importFile() {
+        FilePickRequest request;
+        request.filters = {{Translate("Playlist Files"), "*.m3u;*.m3u8;*.pls"},
+                           {Translate("M3U Playlists"), "*.m3u;*.m3u8"},
+                           {Translate("PLS Playlists"), "*.pls"},
+                           {Translate("All Files (*.*)"), "*"}};
+        const std::vector<std::string> files = services_.ui.pickOpenFiles(request);
+        if (files.empty()) return;
+        int count = 0;
+        for (const ImportedStation& station : ReadStationsToImport(files.front())) {
+            if (AddRadioFavorite(services_.db, station.name, station.url) > 0) ++count;
+        }
+        if (count == 0) {
+            services_.announcer.announce(Translate("No stations found to import"), true);
+            return;
+        }
+        reloadFavorites(favorites_->GetSelection());
+        services_.announcer.announce(FormatCount("Imported %d stations", count), true);
+    }
+
+    void exportFile() {
+        if (list_.empty()) {
+            services_.announcer.announce(Translate("No favorites to export"), true);
+            return;
+        }
+        FilePickRequest request;
+        request.fileName = "radio_favorites.m3u";
+        request.filters = {{Translate("M3U Playlist"), "*.m3u"},
+                           {Translate("All Files (*.*)"), "*"}};
+        std::optional<std::string> file = services_.ui.pickSaveFile(request);
+        if (!file) return;
+        if (file->find('.', file->rfind('/') + 1) == std::string::npos) *file += ".m3u";
+        if (!ExportFavorites(*file, list_)) {
+            services_.announcer.announce(Translate("Failed to write file"), true);
+            return;
+        }
+        services_.announcer.announce(FormatCount("Exported %d stations", list_.size()), true);
+    }
+
+    // ---- Search
+
+    void startSearch() {
+        applySourceVisibility();
+        const std::string term = Utf8(query_->GetValue());
+        const auto source = static_cast<RadioSource>(std::max(0, source_->GetSelection()));
+        std::string country;
+        if (source == RadioSource::kRadioBrowser) {
+            country = Utf8(country_->GetStringSelection());
+            if (country == kAnyCountry) country.clear();
+        }
+        if (std::string_view(term).find_first_not_of(" \t") == std::string_view::npos &&
+            country.empty()) {
+            services_.announcer.announce(Translate("Enter a search term"), true);
+            return;
+        }
+        found_.clear();
+        results_->Clear();
+        services_.announcer.announce(Translate("Searching..."), true);
+        jobs_.search(source, term, country,
+                     [this](std::vector<StationResult> rows) { showResults(std::move(rows)); });
+    }
+
+    void showResults(std::vector<StationResult> rows) {
+        found_ = std::move(rows);
+        if (found_.empty()) {
+            services_.announcer.announce(Translate("No stations found"), true);
+            return;
+        }
+        std::vector<std::string> lines;
+        for (const StationResult& r : found_) lines.push_back(StationResultLine(r));
+        SetListRows(results_, lines);
+        SelectListRow(results_, 0);
+        services_.announcer.announce(FormatCount("Found %d stations", found_.size()), true);
+        if (tabs_->GetSelection() == 1) results_->SetFocus();
+    }
+
+    enum class UrlUse { kPlay, kCopy, kAddFavorite };
+
+    // Resolves the selected result on a worker, lets the user choose among several streams and
+    // then uses the url.
+    void withStreamUrl(UrlUse use) {
+        const int index = results_->GetSelection();
+        if (index < 0 || index >= static_cast<int>(found_.size())) {
+            if (use == UrlUse::kAddFavorite) {
+                services_.announcer.announce(Translate("Select a station first"), true);
             }
-            break;
-        case UrlUse::kAddFavorite:
-            if (AddRadioFavorite(services_.db, station.name, url) > 0) {
-                reloadFavorites(favorites_->GetSelection());
-                services_.announcer.announce(Translate("Added to favorites"), true);
-            } else {
-                services_.announcer.announce(Translate("Failed to add station"), true);
-            }
-            break;
+            return;
+        }
+        const StationResult station = found_[static_cast<std::size_t>(index)];
+        jobs_.resolve(
+            station,
+            [this, use, station](std::vector<StreamCandidate> candidates) {
+                useCandidates(use, station, std::move(candidates));
+            },
+            [this] { services_.announcer.announce(Translate("Getting stream..."), true); });
     }
-}
 
-void addResultToFavorites() {
-    withStreamUrl(UrlUse::kAddFavorite);
-}
-
-// ---- Keys
-
-void onKey(wxKeyEvent& event) {
-    const int key = event.GetKeyCode();
-    if (key == WXK_ESCAPE) {
-        EndModal(wxID_CANCEL);
-        return;
+    void useCandidates(UrlUse use, const StationResult& station,
+                       std::vector<StreamCandidate> candidates) {
+        const ChosenStream chosen = ChooseStream(services_.ui, candidates);
+        if (chosen.dismissed) return;  // nothing is said
+        const std::string& url = chosen.url;
+        if (url.empty()) {
+            services_.announcer.announce(Translate("Could not get stream URL"), true);
+            return;
+        }
+        switch (use) {
+            case UrlUse::kPlay:
+                services_.play(url);
+                break;
+            case UrlUse::kCopy:
+                if (services_.ui.setClipboardText(url)) {
+                    services_.announcer.announce(Translate("URL copied"), true);
+                }
+                break;
+            case UrlUse::kAddFavorite:
+                if (AddRadioFavorite(services_.db, station.name, url) > 0) {
+                    reloadFavorites(favorites_->GetSelection());
+                    services_.announcer.announce(Translate("Added to favorites"), true);
+                } else {
+                    services_.announcer.announce(Translate("Failed to add station"), true);
+                }
+                break;
+        }
     }
-    wxWindow* focus = FindFocus();
-    const bool ctrl = event.GetModifiers() == wxMOD_CONTROL;
-    const bool plain = !event.HasAnyModifiers();
-    const bool enter = key == WXK_RETURN || key == WXK_NUMPAD_ENTER;
-    if (focus == favorites_) {
-        if (plain && enter) return playFavorite();
-        if (plain && key == WXK_F2) return editFavorite();
-        if (plain && (key == WXK_DELETE || key == WXK_NUMPAD_DELETE)) return removeFavorite();
-        if (ctrl && (key == WXK_UP || key == WXK_NUMPAD_UP)) return moveFavorite(-1);
-        if (ctrl && (key == WXK_DOWN || key == WXK_NUMPAD_DOWN)) return moveFavorite(+1);
-        if (ctrl && key == 'C') return copyFavorite();
-    } else if (focus == results_) {
-        if (plain && enter) return withStreamUrl(UrlUse::kPlay);
-        if (ctrl && key == 'C') return withStreamUrl(UrlUse::kCopy);
-    }
-    event.Skip();
-}
 
-const RadioServices& services_;
-RadioJobs jobs_;
-std::vector<RadioFavorite> list_;
-std::vector<StationResult> found_;
-wxNotebook* tabs_ = nullptr;
-wxListBox* favorites_ = nullptr;
-wxPanel* searchPage_ = nullptr;
-wxChoice* source_ = nullptr;
-wxTextCtrl* query_ = nullptr;
-wxStaticText* countryLabel_ = nullptr;
-wxChoice* country_ = nullptr;
-wxBoxSizer* countryRow_ = nullptr;
-wxListBox* results_ = nullptr;
+    void addResultToFavorites() { withStreamUrl(UrlUse::kAddFavorite); }
+
+    // ---- Keys
+
+    void onKey(wxKeyEvent& event) {
+        const int key = event.GetKeyCode();
+        if (key == WXK_ESCAPE) {
+            EndModal(wxID_CANCEL);
+            return;
+        }
+        wxWindow* focus = FindFocus();
+        const bool ctrl = event.GetModifiers() == wxMOD_CONTROL;
+        const bool plain = !event.HasAnyModifiers();
+        const bool enter = key == WXK_RETURN || key == WXK_NUMPAD_ENTER;
+        if (focus == favorites_) {
+            if (plain && enter) return playFavorite();
+            if (plain && key == WXK_F2) return editFavorite();
+            if (plain && (key == WXK_DELETE || key == WXK_NUMPAD_DELETE)) return removeFavorite();
+            if (ctrl && (key == WXK_UP || key == WXK_NUMPAD_UP)) return moveFavorite(-1);
+            if (ctrl && (key == WXK_DOWN || key == WXK_NUMPAD_DOWN)) return moveFavorite(+1);
+            if (ctrl && key == 'C') return copyFavorite();
+        } else if (focus == results_) {
+            if (plain && enter) return withStreamUrl(UrlUse::kPlay);
+            if (ctrl && key == 'C') return withStreamUrl(UrlUse::kCopy);
+        }
+        event.Skip();
+    }
+
+    const RadioServices& services_;
+    RadioJobs jobs_;
+    std::vector<RadioFavorite> list_;
+    std::vector<StationResult> found_;
+    wxNotebook* tabs_ = nullptr;
+    wxListBox* favorites_ = nullptr;
+    wxPanel* searchPage_ = nullptr;
+    wxChoice* source_ = nullptr;
+    wxTextCtrl* query_ = nullptr;
+    wxStaticText* countryLabel_ = nullptr;
+    wxChoice* country_ = nullptr;
+    wxBoxSizer* countryRow_ = nullptr;
+    wxListBox* results_ = nullptr;
 };  // namespace
 
-}  // namespace corvellum
+}  // namespace
 
 void ShowRadioDialog(wxWindow* parent, const RadioServices& services) {
     RadioDialog dialog(parent, services);

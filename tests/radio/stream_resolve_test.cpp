@@ -8,6 +8,7 @@
 
 #include "radio/radio_fixtures.h"
 #include "support/local_http_server.h"
+#include "support/recording_ui_port.h"
 
 namespace corvellum {
 namespace {
@@ -173,6 +174,30 @@ TEST(StreamResolve, AnAudioAnswerToAPlaylistLinkIsNotRead) {
     EXPECT_EQ(ResolvePlaylistUrl(fetcher, server.Url("/huge.m3u")), "");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_EQ(ResolvePlaylistUrl(fetcher, server.Url("/small.m3u")), "http://s/ok.mp3");
+}
+
+TEST(StreamResolve, SeveralStreamsAreChosenFromANumberedMenu) {
+    test::RecordingUiPort ui;
+    const std::vector<StreamCandidate> three = {
+        {"http://s/a", "Shoutcast"}, {"http://s/b", "PLS"}, {"http://s/c", "HLS"}};
+    ui.menuChoice = 2;
+    ChosenStream chosen = ChooseStream(ui, three);
+    EXPECT_EQ(chosen.url, "http://s/c");
+    EXPECT_FALSE(chosen.dismissed);
+    ASSERT_EQ(ui.menus.size(), 1u);
+    EXPECT_EQ(ui.menus[0], (std::vector<std::string>{"Shoutcast", "PLS", "HLS"}));
+    // Dismissed: no url, and the caller stays silent.
+    ui.menuChoice.reset();
+    chosen = ChooseStream(ui, three);
+    EXPECT_TRUE(chosen.dismissed);
+    EXPECT_EQ(chosen.url, "");
+    // One stream needs no menu; none gives nothing to say but "no url".
+    chosen = ChooseStream(ui, {{"http://s/only", "Stream"}});
+    EXPECT_EQ(chosen.url, "http://s/only");
+    chosen = ChooseStream(ui, {});
+    EXPECT_FALSE(chosen.dismissed);
+    EXPECT_EQ(chosen.url, "");
+    EXPECT_EQ(ui.menus.size(), 2u);
 }
 
 }  // namespace
