@@ -1,5 +1,7 @@
 #include "radio/radio_favorites.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -117,6 +119,22 @@ std::vector<ImportedStation> ReadStationsToImport(const std::filesystem::path& f
     const std::string extension =
         dot == std::string::npos ? std::string() : RadioLower(name.substr(dot));
     return extension == ".pls" ? ReadPlsStations(bytes) : ReadM3uStations(bytes);
+}
+
+int ImportStations(Database& db, const std::vector<ImportedStation>& stations) {
+    if (stations.empty() || !db.isOpen()) return 0;
+    sqlite3* handle = db.handle();
+    const bool inTransaction =
+        sqlite3_exec(handle, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    int count = 0;
+    for (const ImportedStation& station : stations) {
+        if (AddRadioFavorite(db, station.name, station.url) > 0) ++count;
+    }
+    if (inTransaction && sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+        return 0;
+    }
+    return count;
 }
 
 std::string BuildFavoritesM3u(const std::vector<RadioFavorite>& favorites) {

@@ -32,6 +32,10 @@ std::vector<ImportedStation> ReadStationsToImport(const std::filesystem::path& f
 std::vector<ImportedStation> ReadPlsStations(std::string_view bytes);
 std::vector<ImportedStation> ReadM3uStations(std::string_view bytes);
 
+// Stores the stations as favorites in one transaction, so that an interruption leaves none of
+// them half-stored; the number stored (0 when the transaction could not be committed).
+int ImportStations(Database& db, const std::vector<ImportedStation>& stations);
+
 // The export file: UTF-8 BOM, "#EXTM3U", then "#EXTINF:-1,name" and the url per favorite, CRLF
 // line ends. Line breaks in a name or url become spaces, so nothing can add a line of its own.
 std::string BuildFavoritesM3u(const std::vector<RadioFavorite>& favorites);

@@ -344,10 +344,7 @@ class RadioDialog : public wxDialog {
                            {Translate("All Files (*.*)"), "*"}};
         const std::vector<std::string> files = services_.ui.pickOpenFiles(request);
         if (files.empty()) return;
-        int count = 0;
-        for (const ImportedStation& station : ReadStationsToImport(files.front())) {
-            if (AddRadioFavorite(services_.db, station.name, station.url) > 0) ++count;
-        }
+        const int count = ImportStations(services_.db, ReadStationsToImport(files.front()));
         if (count == 0) {
             services_.announcer.announce(Translate("No stations found to import"), true);
             return;

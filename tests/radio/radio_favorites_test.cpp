@@ -1,6 +1,7 @@
 #include "radio/radio_favorites.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <string>
 #include <vector>
@@ -123,6 +124,16 @@ TEST_F(RadioMoves, MovesAndTheirTexts) {
         EXPECT_FALSE(move.moved);
         EXPECT_EQ(move.announcement, "");
     }
+}
+
+TEST_F(RadioMoves, ImportCountsTheStoredStations) {
+    const List stations = ReadStationsToImport(Fixture("totem_BassDrive_radio.pls"));
+    EXPECT_EQ(ImportStations(db, stations), 12);
+    list = ListRadioFavorites(db);
+    ASSERT_EQ(list.size(), 15u);
+    EXPECT_EQ(ImportStations(db, {}), 0);
+    // The import's transaction is closed again.
+    EXPECT_EQ(sqlite3_get_autocommit(db.handle()), 1);
 }
 
 TEST(RadioChecks, StationInputIsTrimmedAndNeverCut) {
