@@ -82,6 +82,13 @@ bool IsUsableUrl(std::string_view url) {
                         [](char c) { return static_cast<unsigned char>(c) < 0x20; });
 }
 
+// A url read out of a fetched answer: only a web address may come from a server, never a local
+// path or another scheme that the engine would open on this machine.
+bool IsFetchedStreamUrl(std::string_view url) {
+    return IsUsableUrl(url) &&
+           (RadioStartsWithNoCase(url, "http://") || RadioStartsWithNoCase(url, "https://"));
+}
+
 }  // namespace
 
 bool IsPlaylistUrl(std::string_view url) {
@@ -165,7 +172,7 @@ std::string ResolvePlaylistUrl(RadioFetcher& fetcher, std::string_view url) {
         if (response.body.empty()) return {};
         if (IsHlsPlaylistText(response.body)) return current;
         std::string next = FirstStreamInPlaylist(response.body);
-        if (!IsUsableUrl(next)) return {};
+        if (!IsFetchedStreamUrl(next)) return {};
         if (!IsPlaylistUrl(next)) return next;
         if (std::find(visited.begin(), visited.end(), next) != visited.end()) return {};
         current = std::move(next);
@@ -181,7 +188,7 @@ std::string IHeartStreamUrl(RadioFetcher& fetcher, const RadioHosts& hosts,
     for (const char* key :
          {"shoutcast_stream", "secure_shoutcast_stream", "pls_stream", "hls_stream"}) {
         std::string url = RadioJsonString(streams, key);
-        if (IsUsableUrl(url)) return url;
+        if (IsFetchedStreamUrl(url)) return url;
     }
     return {};
 }
@@ -203,7 +210,7 @@ std::vector<StreamCandidate> IHeartStreamCandidates(RadioFetcher& fetcher, const
     if (streams.empty()) return candidates;
     for (const auto& [key, label] : kStreams) {
         std::string url = RadioJsonString(streams, key);
-        if (IsUsableUrl(url)) AppendUnique(candidates, {std::move(url), label});
+        if (IsFetchedStreamUrl(url)) AppendUnique(candidates, {std::move(url), label});
     }
     return candidates;
 }
@@ -231,7 +238,7 @@ std::vector<StreamCandidate> TuneInCandidates(RadioFetcher& fetcher, std::string
         }
     }
     for (StreamCandidate& candidate : found) {
-        if (!IsUsableUrl(candidate.url) || IsPlaylistUrl(candidate.url)) continue;
+        if (!IsFetchedStreamUrl(candidate.url) || IsPlaylistUrl(candidate.url)) continue;
         AppendUnique(kept, std::move(candidate));
     }
     return kept;

@@ -88,8 +88,12 @@ TEST(StreamResolve, LoopsAudioAndHlsAnswers) {
                  "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nhttp://h/seg1.ts\n");
     EXPECT_EQ(ResolvePlaylistUrl(fetcher, "http://h/live.m3u"), "http://h/live.m3u");
     EXPECT_EQ(ResolvePlaylistUrl(fetcher, "http://h/missing.pls"), "");
-    fetcher.Text("http://h/control.pls", "[playlist]\nFile1=http://h/x\r.mp3\n");
-    EXPECT_EQ(ResolvePlaylistUrl(fetcher, "http://h/control.pls"), "http://h/x");
+    // A server may not point the engine at a local file or another scheme.
+    for (const char* entry :
+         {"/etc/passwd", "file:///etc/passwd", "C:\\music\\a.mp3", "ftp://h/a"}) {
+        fetcher.Text("http://h/local.pls", std::string("[playlist]\nFile1=") + entry + "\n");
+        EXPECT_EQ(ResolvePlaylistUrl(fetcher, "http://h/local.pls"), "") << entry;
+    }
 }
 
 TEST(StreamResolve, IHeartStreams) {
@@ -130,7 +134,9 @@ TEST(StreamResolve, IHeartStreams) {
 TEST(StreamResolve, TuneInCandidatesWithoutPlaylistsOrDuplicates) {
     TableFetcher fetcher;
     const std::string tune = "http://tunein/Tune.ashx?id=s1";
-    fetcher.Text(tune, "http://s/a.mp3\nhttp://s/list.pls\nhttp://s/a.mp3\nhttp://s/b.aac\n");
+    fetcher.Text(tune,
+                 "http://s/a.mp3\nhttp://s/list.pls\nhttp://s/a.mp3\nhttp://s/b.aac\n"
+                 "httpfoo:/local\n");
     using List = std::vector<StreamCandidate>;
     EXPECT_EQ(TuneInCandidates(fetcher, tune),
               (List{{"http://s/a.mp3", "Stream 1"}, {"http://s/b.aac", "Stream 4"}}));
