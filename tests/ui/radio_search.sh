@@ -1,7 +1,7 @@
 # The Radio dialog (Ctrl+R) against a local station directory: a search says "Searching..." and
 # then the count, Enter on the row resolves its playlist link and plays the stream (whose ICY
-# title reaches the window title), "Add to Favorites" stores it, and the reopened dialog lists
-# it first. Every shown control has an accessible name.
+# title reaches the window title), "Add to Favorites" stores it, Ctrl+D then refuses it as a
+# favorite already, and the reopened dialog lists it first. Every shown control has a name.
 source "$UI_LIB"
 
 make_tone tone.wav 20 440
@@ -123,7 +123,11 @@ wait_for_line "Added to favorites"
 keys Escape
 gone "Internet Radio"
 
+# Ctrl+D on the playing stream: it is a favorite already (compared without case).
 xdotool windowfocus --sync "$WID"
+keys ctrl+d
+wait_for_line "Stream already in favorites"
+
 keys ctrl+r
 focus_dialog "Internet Radio"
 keys F2
