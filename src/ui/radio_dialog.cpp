@@ -85,12 +85,19 @@ class StationDialog : public wxDialog {
 
     // Called on OK with the trimmed texts; true closes the dialog.
     std::function<bool(const std::string& name, const std::string& url)> accept;
+    // Edit Station: an empty name or url closes the dialog without a word.
+    bool emptyChangesNothing = false;
 
   private:
     void onOk() {
         std::string name = Utf8(name_->GetValue());
         std::string url = Utf8(url_->GetValue());
         const StationInputProblem problem = CheckStationInput(name, url);
+        if (emptyChangesNothing && (problem == StationInputProblem::kEmptyName ||
+                                    problem == StationInputProblem::kEmptyUrl)) {
+            EndModal(wxID_CANCEL);  // editing to nothing leaves the favorite as it was
+            return;
+        }
         if (const char* message = StationInputMessage(problem)) {
             wxMessageBox(WxTr(message), WxTr(caption_), wxOK | wxICON_WARNING, this);
             wxTextCtrl* field = (problem == StationInputProblem::kEmptyName ||
@@ -317,6 +324,7 @@ class RadioDialog : public wxDialog {
         const RadioFavorite favorite = *f;
         const int index = favorites_->GetSelection();
         StationDialog dialog(this, "Edit Station", favorite.name, favorite.url);
+        dialog.emptyChangesNothing = true;
         bool updated = false;
         dialog.accept = [&](const std::string& name, const std::string& url) {
             updated = UpdateRadioFavorite(services_.db, favorite.id, name, url);

@@ -134,9 +134,21 @@ keys F2
 focus_dialog "Edit Station"
 /usr/bin/python3 "$UI_HERE/atspi_dialog.py" "Edit Station" "text: Station name: = Loopback FM" \
     "text: Stream URL: = http://127.0.0.1:$PORT/stream.mp3" || fail "the favorite is not listed first"
-keys Escape
+# A name of only spaces changes nothing and says nothing.
+keys ctrl+a BackSpace space space Return
 gone "Edit Station"
 focus_dialog "Internet Radio"
+before=$(speech_lines)
+keys F2
+focus_dialog "Edit Station"
+/usr/bin/python3 "$UI_HERE/atspi_dialog.py" "Edit Station" "text: Station name: = Loopback FM" \
+    >/dev/null || fail "a blank edit changed the favorite"
+keys Escape
+gone "Edit Station"
+[ "$(speech_lines)" = "$before" ] || fail "a blank edit was announced"
+focus_dialog "Internet Radio"
+keys Delete
+wait_for_line "Station removed"
 keys Escape
 gone "Internet Radio"
 xdotool windowfocus --sync "$WID"
