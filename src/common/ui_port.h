@@ -2,6 +2,7 @@
 // The window implements it; tests use a recording fake. Called on the UI thread only.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,6 +48,14 @@ class UiPort {
     virtual bool setClipboardText(const std::string& text) = 0;
     // The clipboard's text; nothing when it holds none.
     virtual std::optional<std::string> clipboardText() = 0;
+    // A popup menu of numbered entries ("1 label", "2 label", ...) at the pointer, over the window
+    // that has the focus; the index chosen, nothing when dismissed. Where no menu can be shown
+    // the first entry is taken.
+    virtual std::optional<std::size_t> chooseFromMenu(const std::vector<std::string>& labels) {
+        if (labels.empty()) return std::nullopt;
+        return 0;
+    }
+
     // Local paths of a "text/uri-list" clipboard (files copied in a file manager); empty when
     // the clipboard holds no file list.
     virtual std::vector<std::string> clipboardFiles() = 0;

@@ -96,6 +96,14 @@ const StringRow kRows[] = {
     {"%d downloads complete", nullptr, "%d téléchargements terminés"},
     {"Downloads stopped: the disk is full", nullptr,
      "Téléchargements arrêtés : le disque est plein"},
+    {"Searching...", nullptr, "Recherche..."},
+    {"The station name is too long.", nullptr, "Le nom de la station est trop long."},
+    {"The stream URL is too long.", nullptr, "L'URL du flux est trop longue."},
+    {"Playlist Files", nullptr, "Listes de lecture"},
+    {"M3U Playlists", nullptr, "Listes de lecture M3U"},
+    {"PLS Playlists", nullptr, "Listes de lecture PLS"},
+    {"M3U Playlist", nullptr, "Liste de lecture M3U"},
+    {"Getting stream...", nullptr, "Obtention du flux..."},
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 // shows anything: a failure gives the empty text, and the diagnostic forms say why.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +36,11 @@ struct HttpLimits {
     std::chrono::milliseconds receiveTimeout{30'000};
     std::size_t maxBodyBytes = std::size_t{64} << 20;
     int maxRedirects = 10;
+    // Longest the whole transfer may take; 0 = no bound. For documents that might turn out to be
+    // endless (a playlist link that answers with the stream itself).
+    std::chrono::milliseconds totalTimeout{0};
+    // Set from another thread to abandon the transfer (checked by the progress callback).
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // Sends "Accept: */*" followed by extraHeaders ("Name: value\r\n" lines), any http(s) URL.

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -24,16 +25,33 @@ struct TransferState {
     std::string* body = nullptr;
     std::size_t maxBody = 0;
     std::chrono::milliseconds receiveTimeout{0};
+    std::chrono::milliseconds totalTimeout{0};
+    const std::atomic<bool>* cancel = nullptr;
+    Clock::time_point started{};
     Clock::time_point lastActivity{};
     bool connected = false;
     bool overLimit = false;
     bool stalled = false;
+    bool cancelled = false;
+    CURL* curl = nullptr;
+    bool (*stopAtBody)(std::string_view) = nullptr;
+    bool bodyStarted = false;
+    bool stoppedAtBody = false;
 };
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto* state = static_cast<TransferState*>(user);
     const size_t length = size * count;
     state->lastActivity = Clock::now();
+    if (state->stopAtBody && !state->bodyStarted) {
+        state->bodyStarted = true;
+        const char* type = nullptr;
+        curl_easy_getinfo(state->curl, CURLINFO_CONTENT_TYPE, &type);
+        if (state->stopAtBody(type ? std::string_view(type) : std::string_view())) {
+            state->stoppedAtBody = true;
+            return CURL_WRITEFUNC_ERROR;
+        }
+    }
     if (length > state->maxBody - state->body->size()) {
         state->body->append(data, state->maxBody - state->body->size());
         state->overLimit = true;
@@ -61,6 +79,14 @@ int OnConnected(void* user, char*, char*, int, int) {
 // transfer takes.
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto* state = static_cast<TransferState*>(user);
+    if (state->cancel && state->cancel->load()) {
+        state->cancelled = true;
+        return 1;
+    }
+    if (state->totalTimeout.count() > 0 && Clock::now() - state->started > state->totalTimeout) {
+        state->stalled = true;
+        return 1;
+    }
     if (state->connected && Clock::now() - state->lastActivity > state->receiveTimeout) {
         state->stalled = true;
         return 1;
@@ -124,8 +150,13 @@ HttpTransferResult PerformHttpGet(const HttpTransferRequest& request) {
     state.body = &result.body;
     state.maxBody = request.limits.maxBodyBytes;
     state.receiveTimeout = request.limits.receiveTimeout;
+    state.totalTimeout = request.limits.totalTimeout;
+    state.cancel = request.limits.cancel;
+    state.started = Clock::now();
+    state.stopAtBody = request.stopAtBody;
 
     CURL* h = curl.get();
+    state.curl = h;
     const std::string userAgent(kHttpUserAgent);
     curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
     // Only web schemes, also after a redirect: no file://, ftp:// or others reached by a
@@ -163,8 +194,18 @@ HttpTransferResult PerformHttpGet(const HttpTransferRequest& request) {
     if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status > 0) {
         result.status = static_cast<std::uint32_t>(status);
     }
+    const char* contentType = nullptr;
+    if (curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType) {
+        result.contentType = contentType;
+    }
     // Our own aborts surface as generic callback errors; report what actually happened.
-    if (state.stalled) {
+    if (state.stoppedAtBody) {
+        result.stoppedAtBody = true;
+        result.errorCode = 0;
+    } else if (state.cancelled) {
+        result.cancelled = true;
+        result.errorCode = CURLE_ABORTED_BY_CALLBACK;
+    } else if (state.stalled) {
         result.errorCode = CURLE_OPERATION_TIMEDOUT;
     } else if (state.overLimit) {
         result.errorCode = CURLE_FILESIZE_EXCEEDED;

@@ -22,12 +22,19 @@ struct HttpTransferRequest {
     bool sendAccept = true;            // false: the request carries no Accept line at all
     std::optional<HttpCredentials> credentials;
     HttpLimits limits;
+    // Asked once, when the first body bytes of the final response arrive; true ends the transfer
+    // there (HttpTransferResult::stoppedAtBody). Lets a caller that expects a document leave an
+    // endless audio answer alone.
+    bool (*stopAtBody)(std::string_view contentType) = nullptr;
 };
 
 struct HttpTransferResult {
     std::uint32_t errorCode = 0;  // libcurl result code; 0 on success
     std::uint32_t status = 0;     // status of the last response; 0 when none arrived
     std::string body;             // on failure, what arrived before it (at most the limit)
+    std::string contentType;      // Content-Type of the last response; empty when none
+    bool cancelled = false;       // stopped through HttpLimits::cancel
+    bool stoppedAtBody = false;   // stopped by HttpTransferRequest::stopAtBody (errorCode 0)
 };
 
 HttpTransferResult PerformHttpGet(const HttpTransferRequest& request);

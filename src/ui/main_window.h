@@ -34,6 +34,7 @@
 #include "ui/app_services.h"
 #include "ui/main_menu.h"
 #include "ui/player_effects.h"
+#include "ui/radio_dialog.h"
 #include "ui/tray_icon.h"
 #include "ui/wx_one_shot_timer.h"
 #include "ui/wx_ui_port.h"
@@ -106,6 +107,9 @@ class MainWindow final : public wxFrame {
     void jumpToBookmark(const BookmarkJump& jump);
     void showSongHistory();
     void showScheduler();
+    void showRadio();
+    void addStreamToFavorites();
+    RadioServices radioServices();
     void showPresetMenu();
 
     void toggleRecording();

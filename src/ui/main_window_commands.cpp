@@ -94,6 +94,12 @@ void MainWindow::runCommandOnce(int id, long param) {
         case cmd::kSchedule:
             showScheduler();
             return;
+        case cmd::kRadio:
+            showRadio();
+            return;
+        case cmd::kAddStreamToFavorites:
+            addStreamToFavorites();
+            return;
         case cmd::kEffectPresetsMenu:
             showPresetMenu();
             return;

@@ -1,6 +1,7 @@
 // The main window's dialogs: each gets the parts of the running player it works on.
 #include "playback/player_position.h"
 #include "playback/playlist_play_commands.h"
+#include "radio/station_search.h"
 #include "settings/settings_file.h"
 #include "ui/bookmarks_dialog.h"
 #include "ui/main_window.h"
@@ -88,6 +89,31 @@ void MainWindow::showScheduler() {
 
 void MainWindow::showPresetMenu() {
     ShowPresetMenu(this, effects_->params(), SettingsPath());
+}
+
+RadioServices MainWindow::radioServices() {
+    return RadioServices{database_,
+                         uiPort_,
+                         *app_.announcer,
+                         app_.dispatcher,
+                         RadioHostsFrom(app_.settings.network),
+                         [this]() -> std::optional<std::string> {
+                             if (!ctx_.playlist.hasCurrent()) return std::nullopt;
+                             return ctx_.playlist.current();
+                         },
+                         [this](const std::string& url) {
+                             replaceAndPlay({url}, 0);
+                             refreshTitle();
+                             refreshStatusBar();
+                         }};
+}
+
+void MainWindow::showRadio() {
+    ShowRadioDialog(this, radioServices());
+}
+
+void MainWindow::addStreamToFavorites() {
+    AddPlayingStreamToFavorites(this, radioServices());
 }
 
 }  // namespace corvellum

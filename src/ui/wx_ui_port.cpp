@@ -3,6 +3,7 @@
 #include <wx/clipbrd.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
 
 #include "i18n/translate.h"
@@ -128,6 +129,29 @@ std::vector<std::string> WxUiPort::clipboardFiles() {
     if (!wxTheClipboard->GetData(data)) return files;
     for (const wxString& file : data.GetFilenames()) files.push_back(Utf8(file));
     return files;
+}
+
+std::optional<std::size_t> WxUiPort::chooseFromMenu(const std::vector<std::string>& labels) {
+    if (labels.empty()) return std::nullopt;
+    // Over the dialog that asks (a modal dialog leaves the main window without input).
+    wxWindow* focus = wxWindow::FindFocus();
+    wxWindow* host = focus ? focus : owner_;
+    if (!host) return 0;
+    wxMenu menu;
+    constexpr int kFirstId = 1;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        // The number is a mnemonic too: pressing it picks the entry.
+        const wxString number =
+            i < 9 ? wxString::Format("&%zu ", i + 1) : wxString::Format("%zu ", i + 1);
+        wxString label = wxString::FromUTF8(labels[i]);
+        label.Replace("&", "&&");
+        menu.Append(kFirstId + static_cast<int>(i), number + label);
+    }
+    const int chosen = host->GetPopupMenuSelectionFromUser(menu);
+    if (chosen == wxID_NONE || chosen < kFirstId) return std::nullopt;
+    const auto index = static_cast<std::size_t>(chosen - kFirstId);
+    if (index >= labels.size()) return std::nullopt;
+    return index;
 }
 
 }  // namespace corvellum

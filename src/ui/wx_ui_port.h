@@ -20,6 +20,7 @@ class WxUiPort final : public UiPort {
     bool setClipboardText(const std::string& text) override;
     std::optional<std::string> clipboardText() override;
     std::vector<std::string> clipboardFiles() override;
+    std::optional<std::size_t> chooseFromMenu(const std::vector<std::string>& labels) override;
 
   private:
     wxWindow* owner_;

@@ -43,11 +43,16 @@ class RecordingUiPort : public UiPort {
     }
     std::optional<std::string> clipboardText() override { return clipboard; }
     std::vector<std::string> clipboardFiles() override { return clipboardFileList; }
+    std::optional<std::size_t> chooseFromMenu(const std::vector<std::string>& labels) override {
+        menus.push_back(labels);
+        return menuChoice;
+    }
 
     // What the test reads back.
     std::vector<ShownMessage> messages;
     std::vector<FilePickRequest> pickRequests;
     std::vector<std::string> folderTitles;
+    std::vector<std::vector<std::string>> menus;
 
     // What the test sets up.
     MessageAnswer nextAnswer = MessageAnswer::kOk;
@@ -57,6 +62,7 @@ class RecordingUiPort : public UiPort {
     std::optional<std::string> clipboard;
     std::vector<std::string> clipboardFileList;
     bool clipboardWritable = true;
+    std::optional<std::size_t> menuChoice;  // nothing: the menu is dismissed
 };
 
 }  // namespace corvellum::test
