@@ -26,6 +26,10 @@ const StringRow kRows[] = {
     {"%s files loaded", nullptr, "%s fichiers chargés"},
     {"1 file loaded", nullptr, "1 fichier chargé"},
     {"Scanning: %s files found", nullptr, "Analyse : %s fichiers trouvés"},
+    {"%s of %s", nullptr, "%s sur %s"},
+    {"Select file", nullptr, "Choisir un fichier"},
+    {"No favorites yet: add a station in the Radio dialog first", nullptr,
+     "Aucun favori : ajoutez d'abord une station dans la boîte Radio"},
 };
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "ui/app_services.h"
 #include "ui/main_menu.h"
 #include "ui/player_effects.h"
+#include "ui/logic/status_text.h"
 #include "ui/tray_icon.h"
 #include "ui/wx_one_shot_timer.h"
 #include "ui/wx_ui_port.h"
@@ -70,6 +71,11 @@ class MainWindow final : public wxFrame {
 
     void onClose(wxCloseEvent& event);
     void onCharHook(wxKeyEvent& event);
+    void onKeyUp(wxKeyEvent& event);
+    // Opens the menu bar for the keyboard, as F10 does.
+    void openMenuBar();
+    // The name the screen reader reads for the focused panel: the state, what plays and where.
+    void refreshFocusName();
     void onMenuOpen(wxMenuEvent& event);
     void onIconize(wxIconizeEvent& event);
 
@@ -156,6 +162,9 @@ class MainWindow final : public wxFrame {
     std::string mprisTagsTitle_, mprisTitle_, mprisArtist_, mprisAlbum_;
     bool created_ = false;
     bool closed_ = false;
+    bool altAlone_ = false;     // Alt is down and no other key came with it
+    bool titleSpoken_ = false;  // the window title is said once, when the window first appears
+    StatusInputs statusInputs_;
 };
 
 }  // namespace corvellum
