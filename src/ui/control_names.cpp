@@ -74,69 +74,43 @@ void MarkOwnText(wxWindow* window) {
     }
 }
 
-// GTK reports a focus change twice: the widget's focus-in event says "focused", and GTK's focus
-// tracker says it again from an idle callback, after an entry has already reported the text it
-// selected. Orca drops the first as a duplicate, takes the selection event as the focus change
-// and ignores the late repeat, so the field is read without its label. Inside a window that has
-// already reported its focus, the tracker's pending repeat is handed to a widget that is never
-// shown and whose object is marked redundant, which the tracker does not report. The first
-// focus after a window is activated keeps the tracker's report: that is the one screen readers
-// take for the window's focus.
-GtkWidget* SilentFocusTarget() {
-    static GtkWidget* widget = [] {
-        GtkWidget* created = gtk_label_new(nullptr);
-        g_object_ref_sink(created);
-        atk_object_set_role(gtk_widget_get_accessible(created), ATK_ROLE_REDUNDANT_OBJECT);
-        return created;
-    }();
-    return widget;
+// GTK reports a focus change twice: the widget's focus-in says "focused", and GTK's focus
+// tracker says it again from an idle callback. Orca drops the first as a duplicate when the
+// second is already queued, and the tracker's report must stay: the widget's FOCUSED state
+// follows the tracker. What went wrong is GTK selecting an entry's text on focus between the
+// two: Orca took the selection event as the focus change, read "selected" and ignored the late
+// report, so a field was read without its label. Entries are selected after the tracker has
+// reported, at a lower priority than its idle callbacks.
+constexpr const char* kDeferredSelect = "corvellum-deferred-select";
+
+gboolean SelectEntryText(gpointer data) {
+    auto* entry = static_cast<GtkWidget*>(data);
+    if (gtk_widget_has_focus(entry)) gtk_editable_select_region(GTK_EDITABLE(entry), 0, -1);
+    g_object_unref(entry);
+    return G_SOURCE_REMOVE;
 }
 
-constexpr const char* kActivating = "corvellum-activating";
-constexpr const char* kSingleFocus = "corvellum-single-focus";
-
-// The window's own focus-in hands the focus to its focus widget inside GTK's class handler:
-// a handler before it and one after it bracket the widget's report.
-gboolean OnWindowFocusIn(GtkWidget* window, GdkEvent*, gpointer) {
-    g_object_set_data(G_OBJECT(window), kActivating, GINT_TO_POINTER(1));
-    return FALSE;
-}
-
-gboolean OnWindowFocusInDone(GtkWidget* window, GdkEvent*, gpointer) {
-    g_object_set_data(G_OBJECT(window), kActivating, nullptr);
-    return FALSE;
-}
-
-void OnEventAfter(GtkWidget* widget, GdkEvent* event, gpointer) {
+void OnEntryFocusIn(GtkWidget* entry, GdkEvent* event, gpointer) {
     if (event->type != GDK_FOCUS_CHANGE || !event->focus_change.in) return;
-    GtkWidget* window = gtk_widget_get_toplevel(widget);
-    if (!window || !GTK_IS_WINDOW(window) || g_object_get_data(G_OBJECT(window), kActivating))
-        return;
-    // The tracker has just queued its repeat for this widget; a focus-in on the silent widget
-    // takes its place.
-    GdkEvent* silent = gdk_event_new(GDK_FOCUS_CHANGE);
-    silent->focus_change.in = TRUE;
-    g_signal_emit_by_name(SilentFocusTarget(), "event-after", silent);
-    gdk_event_free(silent);
+    // A click places the caret itself, as GTK's own rule has it.
+    GdkEvent* current = gtk_get_current_event();
+    const bool click = current && current->type == GDK_BUTTON_PRESS;
+    if (current) gdk_event_free(current);
+    if (click) return;
+    g_idle_add_full(G_PRIORITY_LOW, SelectEntryText, g_object_ref(entry), nullptr);
 }
 
-void ReportFocusOnce(GtkWidget* focus) {
-    // Only the controls a user tabs to; containers, notebooks and combo boxes (which the
-    // tracker maps to other objects) keep GTK's reporting.
-    if (!focus || GTK_IS_COMBO_BOX(gtk_widget_get_parent(focus))) return;
-    if (!GTK_IS_ENTRY(focus) && !GTK_IS_TEXT_VIEW(focus) && !GTK_IS_BUTTON(focus) &&
-        !GTK_IS_TREE_VIEW(focus))
-        return;
-    if (g_object_get_data(G_OBJECT(focus), kSingleFocus)) return;
-    g_object_set_data(G_OBJECT(focus), kSingleFocus, GINT_TO_POINTER(1));
-    g_signal_connect(focus, "event-after", G_CALLBACK(OnEventAfter), nullptr);
-    GtkWidget* window = gtk_widget_get_toplevel(focus);
-    if (window && GTK_IS_WINDOW(window) && !g_object_get_data(G_OBJECT(window), kSingleFocus)) {
-        g_object_set_data(G_OBJECT(window), kSingleFocus, GINT_TO_POINTER(1));
-        g_signal_connect(window, "focus-in-event", G_CALLBACK(OnWindowFocusIn), nullptr);
-        g_signal_connect_after(window, "focus-in-event", G_CALLBACK(OnWindowFocusInDone),
-                               nullptr);
-    }
+void SelectAfterFocusReport(GtkWidget* focus) {
+    if (!focus || !GTK_IS_ENTRY(focus)) return;
+    if (g_object_get_data(G_OBJECT(focus), kDeferredSelect)) return;
+    g_object_set_data(G_OBJECT(focus), kDeferredSelect, GINT_TO_POINTER(1));
+    static const bool settingOff = [] {
+        if (GtkSettings* settings = gtk_settings_get_default())
+            g_object_set(settings, "gtk-entry-select-on-focus", FALSE, nullptr);
+        return true;
+    }();
+    (void)settingOff;
+    g_signal_connect(focus, "event-after", G_CALLBACK(OnEntryFocusIn), nullptr);
 }
 
 void CollectFocusable(wxWindow* parent, std::vector<wxWindow*>& order) {
@@ -170,7 +144,7 @@ void SetAccessibleName(wxWindow* control, const wxString& name, wxWindow* label)
     if (!accessible) return;
     atk_object_set_name(accessible, name.utf8_str());
     g_object_set_data(G_OBJECT(focus), kNamedMark, GINT_TO_POINTER(1));
-    ReportFocusOnce(focus);
+    SelectAfterFocusReport(focus);
     if (!label) return;
     AtkObject* labelAccessible = Accessible(label->GetHandle());
     Link(accessible, labelAccessible);
@@ -206,10 +180,21 @@ void NameControls(wxWindow* root) {
             dynamic_cast<wxRadioButton*>(window) || dynamic_cast<wxRadioBox*>(window))
             MarkOwnText(window);
         if (auto* book = dynamic_cast<wxBookCtrlBase*>(window)) {
+            AtkObject* tabs = Accessible(book->GetHandle());
             for (size_t i = 0; i < book->GetPageCount(); ++i) {
                 wxWindow* page = book->GetPage(i);
                 MarkOwnText(page);
-                SetAccessibleName(page, LabelWithoutMnemonic(book->GetPageText(i)));
+                // Labelled by its tab, not named after it: Orca skips a tab whose only child
+                // bears its name, and would not read the page switch.
+                AtkObject* tab =
+                    tabs ? atk_object_ref_accessible_child(tabs, static_cast<gint>(i)) : nullptr;
+                if (tab) {
+                    Link(Accessible(FocusWidget(page)), tab);
+                    g_object_unref(tab);
+                }
+                GtkWidget* pageFocus = FocusWidget(page);
+                if (pageFocus)
+                    g_object_set_data(G_OBJECT(pageFocus), kNamedMark, GINT_TO_POINTER(1));
             }
         }
     }
