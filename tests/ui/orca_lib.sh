@@ -13,6 +13,13 @@ orca_fail() {
 
 # start_orca: the window manager, the speech capture and Orca, ready when it has said so.
 start_orca() {
+    local tool
+    for tool in orca metacity speech-dispatcher; do
+        if ! command -v "$tool" >/dev/null; then
+            echo "SKIP: $tool is not installed (scripts/setup.sh installs it)"
+            exit 77
+        fi
+    done
     /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
     sleep 0.5
     metacity --sm-disable --no-composite >"$UI_WORK/wm.out" 2>&1 &
@@ -58,6 +65,11 @@ mark() {
 
 said_since() {
     tail -n +"$(($1 + 1))" "$SPOKEN" | sed -n 's/^[0-9:.]* START ORCA \[[^]]*\] //p'
+}
+
+# spoken_since N: every utterance after mark N, the player's and Orca's.
+spoken_since() {
+    tail -n +"$(($1 + 1))" "$SPOKEN" | sed -n 's/^[0-9:.]* START [A-Z]* \[[^]]*\] //p'
 }
 
 # expect_said N TEXT: some utterance of Orca after mark N contains TEXT.
