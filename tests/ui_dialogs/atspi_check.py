@@ -3,7 +3,9 @@
 
 atspi_check.py names TITLE [EXPECTED ...]
     prints every focusable interactive control as "role: name"; fails when one has neither a
-    name nor a named labelled-by target, or when an expected "role: name" is missing.
+    name nor a named labelled-by target, when an expected "role: name" is missing, when a
+    control with its own text is labelled by another text, or when the window is not exposed
+    as a dialog (an alert) to the screen reader.
 atspi_check.py rows TITLE
     prints the rows of the window's first table or list, a "*" before the selected ones.
 atspi_check.py labels TITLE
@@ -16,7 +18,8 @@ import sys
 import pyatspi
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ui"))
-from atspi_common import describe, open_window, shown_controls, walk  # noqa: E402
+from atspi_common import (describe, open_window, relation_problems, shown_controls,  # noqa: E402
+                          walk)
 
 
 def is_window(title, window):
@@ -32,6 +35,12 @@ def names(window, expected):
         if not name and not labelled:
             print(f"  ^ unnamed {role}")
             failed = True
+    for problem in relation_problems(window):
+        print(f"  ^ {problem}")
+        failed = True
+    if window.getRole() not in (pyatspi.ROLE_DIALOG, pyatspi.ROLE_ALERT):
+        print(f"  ^ the window is exposed as {window.getRoleName()}, not as a dialog")
+        failed = True
     for item in expected:
         role, _, name = item.partition(": ")
         # A GTK combo box's name is its current value: its label counts through the relation.

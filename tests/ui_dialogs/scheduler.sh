@@ -12,7 +12,7 @@ wait_for_line "$SPEECH" "No schedule selected"
 keys alt+a
 focus_window "Add Scheduled Event"
 check names "Add Scheduled Event" "text: Name:" "combo box: Action:" "combo box: Source:" \
-    "text: File:" "push button: ..." "text: Date:" "text: Time:" "combo box: Repeat:" \
+    "text: File:" "push button: Select file" "text: Date:" "text: Time:" "combo box: Repeat:" \
     "text: Duration:" "combo box: Stop:" "check box: Enabled" "push button: OK" \
     "push button: Cancel" || fail "form names"
 
