@@ -251,8 +251,9 @@ void MainWindow::refreshFocusName() {
     // What plays is the window title after "Corvellum - ".
     const wxString prefix = "Corvellum - ";
     const wxString title = GetTitle();
-    const std::string playing = title.StartsWith(prefix) ? std::string(title.Mid(prefix.length()).utf8_str())
-                                                         : std::string();
+    const std::string playing = title.StartsWith(prefix)
+                                    ? std::string(title.Mid(prefix.length()).utf8_str())
+                                    : std::string();
     SetAccessibleName(keyTarget_, wxString::FromUTF8(WindowFocusName(statusInputs_, playing)));
 }
 

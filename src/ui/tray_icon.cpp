@@ -5,7 +5,6 @@
 #include <wx/menu.h>
 
 #include "platform/tray_host.h"
-
 #include "shell/command_ids.h"
 #include "ui/translate_ui.h"
 
