@@ -28,6 +28,14 @@ spoken_since "$n" | grep -qF "Volume" && orca_fail "a key in the menu reached th
 # Escape closed the menu: the focus is back on the panel, which Orca reads again.
 expect_said "$n" "Playing: tone.wav"
 
+# Alt alone opens the menu bar too.
+n=$(mark)
+keys alt
+settle
+expect_said "$n" "File menu"
+keys Escape
+settle
+
 # Orca's "read status bar": Insert+KP_Enter twice.
 n=$(mark)
 xdotool key --delay 80 Insert+KP_Enter Insert+KP_Enter
@@ -53,7 +61,15 @@ keys Tab
 settle
 expect_said "$n" "Announce track changes check box"
 expect_not_said "$n" "Configure speech feedback"
+# Orca's "read title" (Insert+KP_Enter) names the dialog.
+n=$(mark)
+keys Insert+KP_Enter
+settle
+expect_said "$n" "Options"
+# Back in the main window, Orca reads the panel with the state again.
+n=$(mark)
 keys Escape
 settle
+expect_said "$n" "Playing: tone.wav"
 stop_player
 echo PASS
