@@ -206,6 +206,7 @@ void NameControls(wxWindow* root) {
             continue;
         }
         if (!window->AcceptsFocus() && !window->AcceptsFocusFromKeyboard()) continue;
+        SelectAfterFocusReport(FocusWidget(window));
         if (NamedExplicitly(window)) {
             pendingLabel = nullptr;
             continue;

@@ -51,6 +51,10 @@ def main():
     for problem in relation_problems(window):
         print(f"  ^ {problem}")
         failed = True
+    # Orca's where-am-I and read-title answer for a dialog, not for a frame.
+    if window.getRole() != pyatspi.ROLE_DIALOG:
+        print(f"  ^ the window is exposed as {window.getRoleName()}, not as a dialog")
+        failed = True
     for item in expected:
         role, _, rest = item.partition(": ")
         name, _, value = rest.partition(" = ")
