@@ -74,13 +74,33 @@ void MarkOwnText(wxWindow* window) {
     }
 }
 
-// GTK reports a focus change twice: the widget's focus-in says "focused", and GTK's focus
-// tracker says it again from an idle callback. Orca drops the first as a duplicate when the
-// second is already queued, and the tracker's report must stay: the widget's FOCUSED state
-// follows the tracker. What went wrong is GTK selecting an entry's text on focus between the
-// two: Orca took the selection event as the focus change, read "selected" and ignored the late
-// report, so a field was read without its label. Entries are selected after the tracker has
-// reported, at a lower priority than its idle callbacks.
+// GTK reports a focus change twice: the widget's focus-in says "focused" at once, and GTK's
+// focus tracker says it again from an idle callback. Only the tracker's report matches the
+// widget's state: the FOCUSED state follows the tracker, so the first report names an object
+// that is not yet focused. Orca dropped the first as a duplicate of the queued second, and when
+// GTK selected an entry's text on focus in between, took the selection event for the focus
+// change and ignored the late report: a field was read as "0 selected", without its label.
+// So our controls keep the tracker's report alone, and an entry's text is selected after it,
+// at a lower priority than the tracker's idle callbacks.
+void OnFocusEvent(AtkObject* accessible, gboolean focusIn, gpointer) {
+    if (focusIn) g_signal_stop_emission_by_name(accessible, "focus-event");
+}
+
+constexpr const char* kSingleFocus = "corvellum-single-focus";
+
+void ReportFocusOnce(GtkWidget* focus) {
+    // Only the controls a user tabs to: the tracker maps notebooks and the parts of a combo box
+    // to other objects, and those keep GTK's reporting.
+    if (!focus || GTK_IS_COMBO_BOX(gtk_widget_get_parent(focus))) return;
+    if (!GTK_IS_ENTRY(focus) && !GTK_IS_TEXT_VIEW(focus) && !GTK_IS_BUTTON(focus) &&
+        !GTK_IS_TREE_VIEW(focus))
+        return;
+    AtkObject* accessible = Accessible(focus);
+    if (!accessible || g_object_get_data(G_OBJECT(accessible), kSingleFocus)) return;
+    g_object_set_data(G_OBJECT(accessible), kSingleFocus, GINT_TO_POINTER(1));
+    g_signal_connect(accessible, "focus-event", G_CALLBACK(OnFocusEvent), nullptr);
+}
+
 constexpr const char* kDeferredSelect = "corvellum-deferred-select";
 
 gboolean SelectEntryText(gpointer data) {
@@ -101,6 +121,7 @@ void OnEntryFocusIn(GtkWidget* entry, GdkEvent* event, gpointer) {
 }
 
 void SelectAfterFocusReport(GtkWidget* focus) {
+    ReportFocusOnce(focus);
     if (!focus || !GTK_IS_ENTRY(focus)) return;
     if (g_object_get_data(G_OBJECT(focus), kDeferredSelect)) return;
     g_object_set_data(G_OBJECT(focus), kDeferredSelect, GINT_TO_POINTER(1));

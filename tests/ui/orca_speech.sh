@@ -71,5 +71,10 @@ n=$(mark)
 keys Escape
 settle
 expect_said "$n" "Playing: tone.wav"
+# One focus change, one focus event: Orca's log names every repeat it skipped.
+if grep -A1 "appears to be duplicate state-changed event" "$UI_WORK/orca-debug.out" |
+    grep -q "state-changed:focused"; then
+    orca_fail "a focus change was reported twice"
+fi
 stop_player
 echo PASS
