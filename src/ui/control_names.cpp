@@ -41,8 +41,8 @@ bool NamedExplicitly(wxWindow* window) {
     return focus && g_object_get_data(G_OBJECT(focus), kNamedMark) != nullptr;
 }
 
-// A control that carries its own text (check box, button, radio, a notebook page named by its
-// tab) is never labelled by a neighbour. wx points every static text at the next focusable
+// A control that carries its own text (check box, button, radio; a notebook page, labelled by
+// its tab) is never labelled by a neighbour. wx points every static text at the next focusable
 // sibling each time it redoes the tab order, so the link is dropped whenever it is made.
 constexpr const char* kOwnTextMark = "corvellum-own-text";
 constexpr const char* kLabelWatched = "corvellum-label-watched";

@@ -13,8 +13,8 @@ wxString LabelWithoutMnemonic(const wxString& label);
 
 // Names every focusable child of root (recursively): a static text names the next focusable
 // control after it and is linked to it both ways; buttons, check boxes and the like get their
-// own label and is never labelled by a neighbour; a notebook page is named by its tab; a dialog
-// reads as a dialog. Controls named already (SetAccessibleName) keep their name.
+// own label and are never labelled by a neighbour; a notebook page is labelled by its tab; a
+// dialog reads as a dialog. Controls named already (SetAccessibleName) keep their name.
 void NameControls(wxWindow* root);
 
 // An explicit name, for a control without a visible label; optionally linked to a label.
