@@ -8,6 +8,9 @@ atspi_check.py names TITLE [EXPECTED ...]
     as a dialog (an alert) to the screen reader.
 atspi_check.py rows TITLE
     prints the rows of the window's first table or list, a "*" before the selected ones.
+atspi_check.py state TITLE LABEL
+    prints "role: LABEL enabled|disabled (description)" for the shown control named or
+    labelled LABEL.
 atspi_check.py labels TITLE
     prints every label's text (a message box's message is one). TITLE "alert" takes the
     first message box.
@@ -18,8 +21,8 @@ import sys
 import pyatspi
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ui"))
-from atspi_common import (describe, open_window, relation_problems, shown_controls,  # noqa: E402
-                          walk)
+from atspi_common import (INTERACTIVE, describe, labelled_by, open_window,  # noqa: E402
+                          relation_problems, shown_controls, walk)
 
 
 def is_window(title, window):
@@ -66,6 +69,25 @@ def rows(window):
     return 0
 
 
+def state(window, label):
+    found = []
+
+    def visit(acc):
+        if acc.getState().contains(pyatspi.STATE_SHOWING) and acc.getRole() in INTERACTIVE and \
+                (acc.name == label or labelled_by(acc) == label):
+            found.append(acc)
+
+    walk(window, visit)
+    if not found:
+        print(f"no control '{label}'")
+        return 1
+    acc = found[0]
+    enabled = acc.getState().contains(pyatspi.STATE_SENSITIVE)
+    print(f"{acc.getRoleName()}: {label} {'enabled' if enabled else 'disabled'}"
+          + (f" ({acc.description})" if acc.description else ""))
+    return 0
+
+
 def labels(window):
     walk(window, lambda acc: print(acc.name)
          if acc.getRole() == pyatspi.ROLE_LABEL and acc.name else None)
@@ -81,6 +103,8 @@ def main():
         return names(window, sys.argv[3:])
     if command == "rows":
         return rows(window)
+    if command == "state":
+        return state(window, sys.argv[3])
     return labels(window)
 
 
