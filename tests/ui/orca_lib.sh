@@ -72,9 +72,17 @@ spoken_since() {
     tail -n +"$(($1 + 1))" "$SPOKEN" | sed -n 's/^[0-9:.]* START [A-Z]* \[[^]]*\] //p'
 }
 
-# expect_said N TEXT: some utterance of Orca after mark N contains TEXT.
+# expect_said N TEXT: some utterance of Orca after mark N contains TEXT, within 10 s (a busy
+# machine can be slow to open a window); then waits for quiet.
 expect_said() {
-    said_since "$1" | grep -qF -- "$2" || orca_fail "Orca did not say '$2'; it said: $(said_since "$1" | tr '\n' '|')"
+    for _ in $(seq 100); do
+        if said_since "$1" | grep -qF -- "$2"; then
+            settle
+            return 0
+        fi
+        sleep 0.1
+    done
+    orca_fail "Orca did not say '$2'; it said: $(said_since "$1" | tr '\n' '|')"
 }
 
 expect_not_said() {

@@ -9,10 +9,9 @@ start_orca
 
 n=$(mark)
 start_player "$UI_WORK/media/tone.wav"
-settle
 # The player says the title once; Orca reads the focused panel with the state.
-spoken_since "$n" | grep -qF "Corvellum - tone.wav" || orca_fail "the window title was not said"
 expect_said "$n" "Playing: tone.wav"
+spoken_since "$n" | grep -qF "Corvellum - tone.wav" || orca_fail "the window title was not said"
 
 n=$(mark)
 keys F10
