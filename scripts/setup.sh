@@ -15,6 +15,7 @@ libfluidsynth-dev fluid-soundfont-gm libmysofa-dev
 ffmpeg sox python3
 libspeechd-dev speech-dispatcher
 libwxgtk3.2-dev libgtk-3-dev xvfb xauth dbus dbus-x11 at-spi2-core python3-pyatspi xdotool
+orca metacity
 libayatana-appindicator3-dev
 "
 

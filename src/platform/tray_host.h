@@ -9,4 +9,8 @@ namespace corvellum {
 // False off X11 or when no program owns the system tray selection of the default screen.
 bool SystemTrayPresent();
 
+// True when a StatusNotifierItem host runs (KDE Plasma, GNOME with the AppIndicator extension,
+// Cinnamon, most panels): the session bus has a StatusNotifierWatcher that reports a host.
+bool StatusNotifierHostPresent();
+
 }  // namespace corvellum

@@ -1,8 +1,11 @@
 #include "ui/control_names.h"
 
 #include <gtk/gtk.h>
+#include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/dialog.h>
+#include <wx/radiobox.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
 
@@ -38,6 +41,99 @@ bool NamedExplicitly(wxWindow* window) {
     return focus && g_object_get_data(G_OBJECT(focus), kNamedMark) != nullptr;
 }
 
+// A control that carries its own text (check box, button, radio; a notebook page, labelled by
+// its tab) is never labelled by a neighbour. wx points every static text at the next focusable
+// sibling each time it redoes the tab order, so the link is dropped whenever it is made.
+constexpr const char* kOwnTextMark = "corvellum-own-text";
+constexpr const char* kLabelWatched = "corvellum-label-watched";
+
+void DropOwnTextLink(GtkLabel* label) {
+    GtkWidget* target = gtk_label_get_mnemonic_widget(label);
+    if (target && g_object_get_data(G_OBJECT(target), kOwnTextMark))
+        gtk_label_set_mnemonic_widget(label, nullptr);
+}
+
+void OnMnemonicWidgetChanged(GObject* label, GParamSpec*, gpointer) {
+    DropOwnTextLink(GTK_LABEL(label));
+}
+
+void WatchLabel(wxStaticText* text) {
+    GtkWidget* widget = text->GetHandle();
+    if (!widget || !GTK_IS_LABEL(widget)) return;
+    if (!g_object_get_data(G_OBJECT(widget), kLabelWatched)) {
+        g_object_set_data(G_OBJECT(widget), kLabelWatched, GINT_TO_POINTER(1));
+        g_signal_connect(widget, "notify::mnemonic-widget", G_CALLBACK(OnMnemonicWidgetChanged),
+                         nullptr);
+    }
+    DropOwnTextLink(GTK_LABEL(widget));
+}
+
+void MarkOwnText(wxWindow* window) {
+    for (GtkWidget* widget : {window->GetHandle(), FocusWidget(window)}) {
+        if (widget) g_object_set_data(G_OBJECT(widget), kOwnTextMark, GINT_TO_POINTER(1));
+    }
+}
+
+// GTK reports a focus change twice: the widget's focus-in says "focused" at once, and GTK's
+// focus tracker says it again from an idle callback. Only the tracker's report matches the
+// widget's state: the FOCUSED state follows the tracker, so the first report names an object
+// that is not yet focused. Orca dropped the first as a duplicate of the queued second, and when
+// GTK selected an entry's text on focus in between, took the selection event for the focus
+// change and ignored the late report: a field was read as "0 selected", without its label.
+// So our controls keep the tracker's report alone, and an entry's text is selected after it,
+// at a lower priority than the tracker's idle callbacks.
+void OnFocusEvent(AtkObject* accessible, gboolean focusIn, gpointer) {
+    if (focusIn) g_signal_stop_emission_by_name(accessible, "focus-event");
+}
+
+constexpr const char* kSingleFocus = "corvellum-single-focus";
+
+void ReportFocusOnce(GtkWidget* focus) {
+    // Only the controls a user tabs to: the tracker maps notebooks and the parts of a combo box
+    // to other objects, and those keep GTK's reporting.
+    if (!focus || GTK_IS_COMBO_BOX(gtk_widget_get_parent(focus))) return;
+    if (!GTK_IS_ENTRY(focus) && !GTK_IS_TEXT_VIEW(focus) && !GTK_IS_BUTTON(focus) &&
+        !GTK_IS_TREE_VIEW(focus))
+        return;
+    AtkObject* accessible = Accessible(focus);
+    if (!accessible || g_object_get_data(G_OBJECT(accessible), kSingleFocus)) return;
+    g_object_set_data(G_OBJECT(accessible), kSingleFocus, GINT_TO_POINTER(1));
+    g_signal_connect(accessible, "focus-event", G_CALLBACK(OnFocusEvent), nullptr);
+}
+
+constexpr const char* kDeferredSelect = "corvellum-deferred-select";
+
+gboolean SelectEntryText(gpointer data) {
+    auto* entry = static_cast<GtkWidget*>(data);
+    if (gtk_widget_has_focus(entry)) gtk_editable_select_region(GTK_EDITABLE(entry), 0, -1);
+    g_object_unref(entry);
+    return G_SOURCE_REMOVE;
+}
+
+void OnEntryFocusIn(GtkWidget* entry, GdkEvent* event, gpointer) {
+    if (event->type != GDK_FOCUS_CHANGE || !event->focus_change.in) return;
+    // A click places the caret itself, as GTK's own rule has it.
+    GdkEvent* current = gtk_get_current_event();
+    const bool click = current && current->type == GDK_BUTTON_PRESS;
+    if (current) gdk_event_free(current);
+    if (click) return;
+    g_idle_add_full(G_PRIORITY_LOW, SelectEntryText, g_object_ref(entry), nullptr);
+}
+
+void SelectAfterFocusReport(GtkWidget* focus) {
+    ReportFocusOnce(focus);
+    if (!focus || !GTK_IS_ENTRY(focus)) return;
+    if (g_object_get_data(G_OBJECT(focus), kDeferredSelect)) return;
+    g_object_set_data(G_OBJECT(focus), kDeferredSelect, GINT_TO_POINTER(1));
+    static const bool settingOff = [] {
+        if (GtkSettings* settings = gtk_settings_get_default())
+            g_object_set(settings, "gtk-entry-select-on-focus", FALSE, nullptr);
+        return true;
+    }();
+    (void)settingOff;
+    g_signal_connect(focus, "event-after", G_CALLBACK(OnEntryFocusIn), nullptr);
+}
+
 void CollectFocusable(wxWindow* parent, std::vector<wxWindow*>& order) {
     for (wxWindow* child : parent->GetChildren()) {
         order.push_back(child);
@@ -69,6 +165,7 @@ void SetAccessibleName(wxWindow* control, const wxString& name, wxWindow* label)
     if (!accessible) return;
     atk_object_set_name(accessible, name.utf8_str());
     g_object_set_data(G_OBJECT(focus), kNamedMark, GINT_TO_POINTER(1));
+    SelectAfterFocusReport(focus);
     if (!label) return;
     AtkObject* labelAccessible = Accessible(label->GetHandle());
     Link(accessible, labelAccessible);
@@ -81,16 +178,56 @@ void SetAccessibleName(wxWindow* control, const wxString& name, wxWindow* label)
     }
 }
 
+void SetAccessibleDescription(wxWindow* control, const wxString& description) {
+    for (GtkWidget* widget : {FocusWidget(control), control->GetHandle()}) {
+        if (AtkObject* accessible = Accessible(widget))
+            atk_object_set_description(accessible, description.utf8_str());
+    }
+}
+
+void ExposeAsDialog(wxWindow* window) {
+    if (AtkObject* accessible = Accessible(window->GetHandle()))
+        atk_object_set_role(accessible, ATK_ROLE_DIALOG);
+}
+
 void NameControls(wxWindow* root) {
+    // A dialog window is a plain GTK window, which reads as a frame.
+    if (dynamic_cast<wxDialog*>(root)) ExposeAsDialog(root);
     std::vector<wxWindow*> order;
     CollectFocusable(root, order);
+    // Marks first: a label may come before the control it must not label.
+    for (wxWindow* window : order) {
+        if (dynamic_cast<wxButton*>(window) || dynamic_cast<wxCheckBox*>(window) ||
+            dynamic_cast<wxRadioButton*>(window) || dynamic_cast<wxRadioBox*>(window))
+            MarkOwnText(window);
+        if (auto* book = dynamic_cast<wxBookCtrlBase*>(window)) {
+            AtkObject* tabs = Accessible(book->GetHandle());
+            for (size_t i = 0; i < book->GetPageCount(); ++i) {
+                wxWindow* page = book->GetPage(i);
+                MarkOwnText(page);
+                // Labelled by its tab, not named after it: Orca skips a tab whose only child
+                // bears its name, and would not read the page switch.
+                AtkObject* tab =
+                    tabs ? atk_object_ref_accessible_child(tabs, static_cast<gint>(i)) : nullptr;
+                if (tab) {
+                    Link(Accessible(FocusWidget(page)), tab);
+                    g_object_unref(tab);
+                }
+                GtkWidget* pageFocus = FocusWidget(page);
+                if (pageFocus)
+                    g_object_set_data(G_OBJECT(pageFocus), kNamedMark, GINT_TO_POINTER(1));
+            }
+        }
+    }
     wxStaticText* pendingLabel = nullptr;
     for (wxWindow* window : order) {
         if (auto* label = dynamic_cast<wxStaticText*>(window)) {
+            WatchLabel(label);
             pendingLabel = label;
             continue;
         }
         if (!window->AcceptsFocus() && !window->AcceptsFocusFromKeyboard()) continue;
+        SelectAfterFocusReport(FocusWidget(window));
         if (NamedExplicitly(window)) {
             pendingLabel = nullptr;
             continue;

@@ -13,10 +13,14 @@ wxString LabelWithoutMnemonic(const wxString& label);
 
 // Names every focusable child of root (recursively): a static text names the next focusable
 // control after it and is linked to it both ways; buttons, check boxes and the like get their
-// own label. Controls named already (SetAccessibleName) keep their name.
+// own label and are never labelled by a neighbour; a notebook page is labelled by its tab; a
+// dialog reads as a dialog. Controls named already (SetAccessibleName) keep their name.
 void NameControls(wxWindow* root);
 
 // An explicit name, for a control without a visible label; optionally linked to a label.
 void SetAccessibleName(wxWindow* control, const wxString& name, wxWindow* label = nullptr);
+
+// A description read after the name, e.g. why a control is disabled.
+void SetAccessibleDescription(wxWindow* control, const wxString& description);
 
 }  // namespace corvellum

@@ -66,6 +66,9 @@ bool MainWindow::create() {
     // the key hook. The video host lives inside it.
     keyTarget_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS);
     SetAccessibleName(keyTarget_, "Corvellum");
+    // The status bar is drawn by wx; its accessible object carries the role and the text.
+    if (AtkObject* bar = gtk_widget_get_accessible(statusBar_->GetHandle()))
+        atk_object_set_role(bar, ATK_ROLE_STATUSBAR);
     videoHost_ = new wxWindow(keyTarget_, wxID_ANY, wxPoint(0, 0), wxSize(100, 100));
     videoHost_->SetBackgroundColour(*wxBLACK);
     videoHost_->Hide();
@@ -142,8 +145,17 @@ bool MainWindow::create() {
     Bind(wxEVT_CHAR_HOOK, &MainWindow::onCharHook, this);
     Bind(wxEVT_MENU_OPEN, &MainWindow::onMenuOpen, this);
     Bind(wxEVT_ICONIZE, &MainWindow::onIconize, this);
+    keyTarget_->Bind(wxEVT_KEY_UP, &MainWindow::onKeyUp, this);
     Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
-        if (event.GetActive()) focusKeyTarget();
+        if (event.GetActive()) {
+            // Named before it takes the focus: a name changed while focused would be read again.
+            refreshFocusName();
+            focusKeyTarget();
+            if (!titleSpoken_) {
+                titleSpoken_ = true;
+                app_.announcer->announce(std::string(GetTitle().utf8_str()), false);
+            }
+        }
         event.Skip();
     });
     Bind(wxEVT_MENU, [this](wxCommandEvent& event) { runCommand(event.GetId()); });
@@ -221,11 +233,35 @@ void MainWindow::refreshStatusBar() {
                              engine::GetAttribute(s.tagStream, engine::Attribute::kVbr, &value) &&
                              value > 0;
     }
+    statusInputs_ = in;
     const auto texts = StatusTexts(in);
+    bool changed = false;
     for (int i = 0; i < 3; ++i) {
         const wxString text = wxString::FromUTF8(texts[static_cast<size_t>(i)]);
-        if (statusBar_->GetStatusText(i) != text) statusBar_->SetStatusText(text, i);
+        if (statusBar_->GetStatusText(i) != text) {
+            statusBar_->SetStatusText(text, i);
+            changed = true;
+        }
     }
+    if (!changed) return;
+    std::string spoken;
+    for (const std::string& text : texts) {
+        if (text.empty()) continue;
+        if (!spoken.empty()) spoken += ", ";
+        spoken += text;
+    }
+    if (AtkObject* bar = gtk_widget_get_accessible(statusBar_->GetHandle()))
+        atk_object_set_name(bar, spoken.c_str());
+}
+
+void MainWindow::refreshFocusName() {
+    // What plays is the window title after "Corvellum - ".
+    const wxString prefix = "Corvellum - ";
+    const wxString title = GetTitle();
+    const std::string playing = title.StartsWith(prefix)
+                                    ? std::string(title.Mid(prefix.length()).utf8_str())
+                                    : std::string();
+    SetAccessibleName(keyTarget_, wxString::FromUTF8(WindowFocusName(statusInputs_, playing)));
 }
 
 void MainWindow::saveSettings() {
@@ -345,7 +381,18 @@ void MainWindow::bringToFront() {
 }
 
 void MainWindow::onCharHook(wxKeyEvent& event) {
+    // An open menu or popup has GTK's grab: its keys are its own.
+    if (GtkWidget* grab = gtk_grab_get_current(); grab && GTK_IS_MENU_SHELL(grab)) {
+        event.Skip();
+        return;
+    }
     if (sleep_.extendOnKey()) return;
+    // Alt pressed and released alone opens the menu bar; any key with it is a shortcut.
+    altAlone_ = event.GetKeyCode() == WXK_ALT && !event.ControlDown() && !event.ShiftDown();
+    if (altAlone_) {
+        event.Skip();
+        return;
+    }
     const KeyPress key = KeyPressFromEvent(event);
     const KeyOutcome outcome = ResolveKey(key, {keyboardHelp_.on(), ctx_.state.videoActive,
                                                 ctx_.state.fullscreen, PlayerOpenPending(ctx_)});
@@ -360,6 +407,39 @@ void MainWindow::onCharHook(wxKeyEvent& event) {
     // Everything else stays here, so the shortcut hints of the menus never act on their own
     // (Shift+X must not play); only menu access goes on to GTK.
     if (!keyboardHelp_.on() && LeftToGtk(event)) event.Skip();
+}
+
+void MainWindow::onKeyUp(wxKeyEvent& event) {
+    if (event.GetKeyCode() == WXK_ALT && altAlone_) {
+        altAlone_ = false;
+        openMenuBar();
+        return;
+    }
+    event.Skip();
+}
+
+void MainWindow::openMenuBar() {
+    // GTK opens the menu bar on F10 in the window's own key handling; hand it that key.
+    GtkWidget* top = GetHandle();
+    GdkWindow* window = top ? gtk_widget_get_window(top) : nullptr;
+    if (!window) return;
+    GdkDisplay* display = gdk_window_get_display(window);
+    GdkEvent* press = gdk_event_new(GDK_KEY_PRESS);
+    press->key.window = GDK_WINDOW(g_object_ref(window));
+    press->key.send_event = TRUE;
+    press->key.time = GDK_CURRENT_TIME;
+    press->key.keyval = GDK_KEY_F10;
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), GDK_KEY_F10, &keys,
+                                          &count) &&
+        count > 0) {
+        press->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+    }
+    g_free(keys);
+    gdk_event_set_device(press, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+    gtk_main_do_event(press);
+    gdk_event_free(press);
 }
 
 void MainWindow::onMenuOpen(wxMenuEvent& event) {

@@ -32,6 +32,7 @@
 #include "shell/where_am_i.h"
 #include "storage/database.h"
 #include "ui/app_services.h"
+#include "ui/logic/status_text.h"
 #include "ui/main_menu.h"
 #include "ui/player_effects.h"
 #include "ui/radio_dialog.h"
@@ -75,6 +76,11 @@ class MainWindow final : public wxFrame {
 
     void onClose(wxCloseEvent& event);
     void onCharHook(wxKeyEvent& event);
+    void onKeyUp(wxKeyEvent& event);
+    // Opens the menu bar for the keyboard, as F10 does.
+    void openMenuBar();
+    // The name the screen reader reads for the focused panel: the state, what plays and where.
+    void refreshFocusName();
     void onMenuOpen(wxMenuEvent& event);
     void onIconize(wxIconizeEvent& event);
 
@@ -176,6 +182,9 @@ class MainWindow final : public wxFrame {
     DoublePress whereAmIPress_;
     PlayerSleep sleep_{ctx_, clock_};
     AnnouncementTonePlayer tones_;
+    bool altAlone_ = false;     // Alt is down and no other key came with it
+    bool titleSpoken_ = false;  // the window title is said once, when the window first appears
+    StatusInputs statusInputs_;
 };
 
 }  // namespace corvellum

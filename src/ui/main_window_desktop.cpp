@@ -213,7 +213,7 @@ void MainWindow::afterCommand(int id) {
 
 void MainWindow::hideToTray() {
     // Without a tray to hold the icon the window would vanish for good: refuse and say why.
-    if (!SystemTrayPresent()) {
+    if (!SystemTrayPresent() && !StatusNotifierHostPresent()) {
         app_.announcer->announce(Translate("No system tray, window not hidden"), true);
         return;
     }

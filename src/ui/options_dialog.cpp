@@ -77,6 +77,15 @@ OptionsDialog::OptionsDialog(wxWindow* parent, OptionsServices& services)
     SetEscapeId(wxID_CANCEL);
     bindActions();
     book_->SetSelection(0);
+    // Ctrl+Tab and Ctrl+Shift+Tab switch pages too, as on other desktops.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_TAB && event.ControlDown() && !event.AltDown()) {
+            book_->AdvanceSelection(!event.ShiftDown());
+            book_->SetFocus();
+            return;
+        }
+        event.Skip();
+    });
 }
 
 void OptionsDialog::fill() {

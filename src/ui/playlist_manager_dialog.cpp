@@ -36,11 +36,13 @@ class PlaylistManagerDialog : public wxDialog {
                               wxLB_EXTENDED | wxLB_NEEDED_SB);
         auto* save = new wxButton(this, wxID_ANY, wxString::FromUTF8("&Save..."));
         auto* help = new wxStaticText(this, wxID_ANY, Wx(PlaylistManagerKeyHelp()));
+        auto* close = new wxButton(this, wxID_CANCEL, wxString::FromUTF8("Close"));
 
         // The list fills the dialog with 7-pixel margins; Save and the key summary sit below.
         auto* bottom = new wxBoxSizer(wxHORIZONTAL);
         bottom->Add(save, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 12);
         bottom->Add(help, 1, wxALIGN_CENTER_VERTICAL);
+        bottom->Add(close, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 12);
         auto* column = new wxBoxSizer(wxVERTICAL);
         column->Add(list_, 1, wxEXPAND | wxALL, 7);
         column->Add(bottom, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 7);
@@ -136,6 +138,11 @@ class PlaylistManagerDialog : public wxDialog {
     }
 
     void onKey(wxKeyEvent& event) {
+        // Escape closes the dialog from any control.
+        if (event.GetKeyCode() == WXK_ESCAPE && !event.HasAnyModifiers()) {
+            EndModal(wxID_CANCEL);
+            return;
+        }
         if (FindFocus() != list_) {
             event.Skip();
             return;
@@ -144,9 +151,7 @@ class PlaylistManagerDialog : public wxDialog {
         const bool alt = event.GetModifiers() == wxMOD_ALT;
         const bool ctrl = event.GetModifiers() == wxMOD_CONTROL;
         readSelection();
-        if (key == WXK_ESCAPE && !event.HasAnyModifiers()) {
-            EndModal(wxID_CANCEL);
-        } else if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && !event.HasAnyModifiers()) {
+        if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && !event.HasAnyModifiers()) {
             playAndClose();
         } else if ((key == WXK_DELETE || key == WXK_NUMPAD_DELETE) && !event.HasAnyModifiers()) {
             if (std::optional<std::string> said = model_.deleteSelected()) {

@@ -1,5 +1,6 @@
 #include "ui/presets_menu.h"
 
+#include <gtk/gtk.h>
 #include <wx/menu.h>
 
 #include <algorithm>
@@ -37,6 +38,12 @@ void ShowPresetMenu(wxWindow* window, EffectParams& fx, const std::filesystem::p
     menu.AppendSeparator();
     menu.Append(kPresetSaveCommand, WxTr("&Save current as new preset..."));
 
+    // Opened from a key, the menu starts on its first item, which the screen reader reads.
+    menu.Bind(wxEVT_MENU_OPEN, [&menu](wxMenuEvent& event) {
+        if (event.GetMenu() == &menu && menu.m_menu)
+            gtk_menu_shell_select_first(GTK_MENU_SHELL(menu.m_menu), TRUE);
+        event.Skip();
+    });
     const int chosen = window->GetPopupMenuSelectionFromUser(menu, MenuPosition(window));
     if (chosen == kPresetSaveCommand) {
         if (std::optional<std::string> typed = AskPresetName(window))

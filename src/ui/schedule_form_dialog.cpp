@@ -142,6 +142,14 @@ class ScheduleFormDialog : public wxDialog {
         NameControls(this);
         NameInnerControls(date_, LabelWithoutMnemonic(dateLabel->GetLabel()), dateLabel);
         NameInnerControls(time_, LabelWithoutMnemonic(timeLabel->GetLabel()), timeLabel);
+        SetAccessibleName(browse_, WxTr("Select file"));
+        if (favorites_.empty()) {
+            // An empty list takes no focus; shown disabled, with the reason, it is not a mystery.
+            radio_->Enable(false);
+            const wxString why = WxTr("No favorites yet: add a station in the Radio dialog first");
+            radio_->SetToolTip(why);
+            SetAccessibleDescription(radio_, why);
+        }
         SetEscapeId(wxID_CANCEL);
 
         source_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { showSourceFields(); });

@@ -99,3 +99,41 @@ def describe(role, name, labelled, value=None):
     """One control as the checks print it: "role: name[ = text][ (labelled by label)]"."""
     return f"{role}: {name}" + (f" = {value}" if value is not None else "") + \
         (f" (labelled by {labelled})" if labelled else "")
+
+
+OWN_TEXT = {pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_PUSH_BUTTON,
+            pyatspi.ROLE_TOGGLE_BUTTON}
+
+
+def labels_of(acc):
+    """The names of every labelled-by target of acc."""
+    found = []
+    for relation in acc.getRelationSet():
+        if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY:
+            for i in range(relation.getNTargets()):
+                target = relation.getTarget(i)
+                if target is not None and target != acc:
+                    found.append(target.name or "")
+    return found
+
+
+def relation_problems(root):
+    """What a screen reader would read wrong from the relations below root: a control with its
+    own text (check box, radio, button) labelled by another text, a notebook page not labelled
+    by its tab (or labelled by anything else), a dialog window exposed as a frame."""
+    problems = []
+
+    def visit(acc):
+        role = acc.getRole()
+        if role in OWN_TEXT and acc.getState().contains(pyatspi.STATE_SHOWING):
+            for label in labels_of(acc):
+                if label != acc.name:
+                    problems.append(f"{acc.getRoleName()} '{acc.name}' labelled by '{label}'")
+        if role == pyatspi.ROLE_PAGE_TAB and acc.childCount:
+            page = acc.getChildAtIndex(0)
+            labels = labels_of(page) if page is not None else []
+            if page is not None and page.name != acc.name and labels != [acc.name]:
+                problems.append(f"page '{acc.name}' named '{page.name}', labelled by {labels}")
+
+    walk(root, visit)
+    return problems

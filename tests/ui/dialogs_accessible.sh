@@ -4,6 +4,9 @@ source "$UI_LIB"
 make_tone tone.wav 30 440
 start_player "$UI_WORK/media/tone.wav"
 wait_for_title "Corvellum - tone.wav"
+# The status bar is drawn by wx: its accessible object has the role and the text shown.
+/usr/bin/python3 "$UI_HERE/atspi_dialog.py" --status-bar " / 0:30, Vol: 100%, Playing" ||
+    fail "status bar"
 
 keys ctrl+u
 /usr/bin/python3 "$UI_HERE/atspi_dialog.py" "Open URL" \

@@ -87,6 +87,30 @@ TEST(StatusText, PartsOfTheBar) {
     EXPECT_EQ(StatusTexts(in)[2], "Stopped | Video");
 }
 
+TEST(StatusText, WindowFocusNameFollowsTheState) {
+    BuildStringTable();
+    SetLanguage("en");
+    StatusInputs in;
+    EXPECT_EQ(WindowFocusName(in, ""), "Stopped");
+    in.state = PlayState::kPlaying;
+    in.position = 83;
+    in.length = 240;
+    EXPECT_EQ(WindowFocusName(in, "Title"), "Playing: Title, 1:23 of 4:00");
+    in.state = PlayState::kPaused;
+    EXPECT_EQ(WindowFocusName(in, "Title"), "Paused: Title, 1:23 of 4:00");
+    // A live stream: no length to tell; a stalled one reads as stopped.
+    in.length = 0;
+    in.state = PlayState::kStalled;
+    EXPECT_EQ(WindowFocusName(in, "Radio"), "Stopped: Radio");
+    SetLanguage("fr");
+    in.state = PlayState::kPlaying;
+    in.length = 240;
+    const std::string french = WindowFocusName(in, "Titre");
+    SetLanguage("en");
+    EXPECT_EQ(french.find("Playing"), std::string::npos);
+    EXPECT_NE(french.find("1:23 sur 4:00"), std::string::npos);
+}
+
 TEST(StatusText, FrenchWords) {
     BuildStringTable();
     SetLanguage("fr");

@@ -1,7 +1,7 @@
 # Playlist Manager: named controls; Alt+Down moves the selected row, follows it and says where
 # it went; Alt+Up at the top does nothing; Delete removes; Enter plays the caret row and closes.
 open_dialog playlist "Playlist Manager"
-check names "Playlist Manager" "table: Playlist" "push button: Save..." ||
+check names "Playlist Manager" "table: Playlist" "push button: Save..." "push button: Close" ||
     fail "Playlist Manager names"
 # Opens on the entry in play (the second).
 expect_rows "Playlist Manager" " 1. one.mp3" "*2. two.mp3" " 3. three.mp3" " 4. four.mp3" " 5. five.mp3"
@@ -33,4 +33,10 @@ wait_closed
 /music/four.mp3
 /music/three.mp3
 current 1" ] || fail "playlist after the dialog"
+
+# Escape closes the dialog from any control, here from Save...
+open_dialog playlist "Playlist Manager"
+keys Tab
+keys Escape
+wait_closed
 echo PASS

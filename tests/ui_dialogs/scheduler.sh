@@ -12,7 +12,7 @@ wait_for_line "$SPEECH" "No schedule selected"
 keys alt+a
 focus_window "Add Scheduled Event"
 check names "Add Scheduled Event" "text: Name:" "combo box: Action:" "combo box: Source:" \
-    "text: File:" "push button: ..." "text: Date:" "text: Time:" "combo box: Repeat:" \
+    "text: File:" "push button: Select file" "text: Date:" "text: Time:" "combo box: Repeat:" \
     "text: Duration:" "combo box: Stop:" "check box: Enabled" "push button: OK" \
     "push button: Cancel" || fail "form names"
 
@@ -45,7 +45,22 @@ keys Tab Tab Down
 sleep 0.5
 check names "Add Scheduled Event" "combo box: Radio:" || fail "radio source fields"
 check names "Add Scheduled Event" | grep -q "^text: File:" && fail "file field shown for a radio source"
+[ "$(check state "Add Scheduled Event" "Radio:")" = "combo box: Radio: enabled" ] ||
+    fail "the Radio list with a favorite is not enabled"
 keys Escape
 wait_closed
 [ "$(cat "$RESULT")" = cancel ] || fail "Escape did not cancel the form"
+
+# With no favorites at all, the Radio list is shown disabled and says why.
+mkdir -p "$DIALOGS_WORK/empty"
+"$DIALOGS_APP" form "$DIALOGS_WORK/empty" >>"$DIALOGS_WORK/app.out" 2>&1 &
+APP_PID=$!
+focus_window "Add Scheduled Event"
+keys Tab Tab Down
+sleep 0.5
+radio=$(check state "Add Scheduled Event" "Radio:") || fail "no Radio list"
+[ "$radio" = "combo box: Radio: disabled (No favorites yet: add a station in the Radio dialog first)" ] ||
+    fail "empty Radio list: $radio"
+keys Escape
+wait_closed
 echo PASS

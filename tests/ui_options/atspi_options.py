@@ -4,7 +4,8 @@
 Usage: atspi_options.py TITLE PAGE_COUNT
 Selects each page tab in turn and prints every focusable interactive control shown on it as
 "role: name"; fails when one has no name of its own, when a page cannot be reached, or when
-the number of pages differs.
+the number of pages differs; also when a control with its own text is labelled by another
+text or a page is not labelled by its tab (each page is checked while it is shown).
 """
 import os
 import sys
@@ -13,7 +14,7 @@ import time
 import pyatspi
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ui"))
-from atspi_common import describe, open_window, shown_controls  # noqa: E402
+from atspi_common import describe, open_window, relation_problems, shown_controls  # noqa: E402
 
 
 def find(acc, role):
@@ -46,6 +47,9 @@ def main():
         tabs.querySelection().selectChild(index)
         time.sleep(0.4)
         page_name = tabs.getChildAtIndex(index).name
+        for problem in relation_problems(window):
+            print(f"  ^ {problem}")
+            failed = True
         found = shown_controls(window)
         controls = [f for f in found if f[0] != "page tab"]
         print(f"== {page_name}: {len(controls)} controls")

@@ -18,6 +18,32 @@ void AddPart(std::string& joined, const std::string& part) {
 
 }  // namespace
 
+std::string WindowFocusName(const StatusInputs& in, const std::string& title) {
+    std::string name;
+    switch (in.state) {
+        case PlayState::kPlaying:
+            name = Translate("Playing");
+            break;
+        case PlayState::kPaused:
+            name = Translate("Paused");
+            break;
+        case PlayState::kStopped:
+        case PlayState::kStalled:
+            name = Translate("Stopped");
+            break;
+    }
+    if (title.empty()) return name;
+    name += ": " + title;
+    if (in.length > 0) {
+        char buffer[128];
+        std::snprintf(buffer, sizeof buffer, Translate("%s of %s").c_str(),
+                      FormatTime(in.position).c_str(), FormatTime(in.length).c_str());
+        name += ", ";
+        name += buffer;
+    }
+    return name;
+}
+
 std::array<std::string, 3> StatusTexts(const StatusInputs& in) {
     std::array<std::string, 3> out;
     out[0] = in.length > 0 ? FormatTime(in.position) + " / " + FormatTime(in.length)

@@ -23,4 +23,9 @@ struct StatusInputs {
 // Texts are translated; the caller sets them as they are.
 std::array<std::string, 3> StatusTexts(const StatusInputs& in);
 
+// What the screen reader reads for the main window's only focusable object: the state, what
+// plays (the title shown after "Corvellum - ", empty when nothing) and where, e.g.
+// "Playing: Title, 1:23 of 4:00"; "Stopped" when nothing is open.
+std::string WindowFocusName(const StatusInputs& in, const std::string& title);
+
 }  // namespace corvellum

@@ -1,0 +1,79 @@
+# What Orca says as a user meets the player: the window at start, the menu bar on F10 (its keys
+# go to the menu, not to the player), a text field and a check box of the Options dialog
+# (reached with Ctrl+PageDown and Ctrl+Tab), and the status bar.
+source "$UI_LIB"
+source "$UI_HERE/orca_lib.sh"
+trap stop_orca EXIT
+make_tone tone.wav 60 440
+start_orca
+
+n=$(mark)
+start_player "$UI_WORK/media/tone.wav"
+# The player says the title once; Orca reads the focused panel with the state.
+expect_said "$n" "Playing: tone.wav"
+spoken_since "$n" | grep -qF "Corvellum - tone.wav" || orca_fail "the window title was not said"
+
+n=$(mark)
+keys F10
+settle
+expect_said "$n" "File menu"
+n=$(mark)
+keys Down
+settle
+expect_said "$n" "Open"
+keys Escape
+settle
+spoken_since "$n" | grep -qF "Volume" && orca_fail "a key in the menu reached the player"
+# Escape closed the menu: the focus is back on the panel, which Orca reads again.
+expect_said "$n" "Playing: tone.wav"
+
+# Alt alone opens the menu bar too.
+n=$(mark)
+keys alt
+settle
+expect_said "$n" "File menu"
+keys Escape
+settle
+
+# Orca's "read status bar": Insert+KP_Enter twice.
+n=$(mark)
+xdotool key --delay 80 Insert+KP_Enter Insert+KP_Enter
+settle
+expect_said "$n" "/ 1:00"
+expect_said "$n" "status"
+
+n=$(mark)
+keys ctrl+comma
+settle
+expect_said "$n" "Options dialog"
+keys ctrl+Next
+settle
+n=$(mark)
+keys Tab
+settle
+expect_said "$n" "Output folder: text"
+
+keys ctrl+Tab ctrl+Tab
+settle
+n=$(mark)
+keys Tab
+settle
+expect_said "$n" "Announce track changes check box"
+expect_not_said "$n" "Configure speech feedback"
+# Orca's "read title" (Insert+KP_Enter) names the dialog.
+n=$(mark)
+keys Insert+KP_Enter
+settle
+expect_said "$n" "Options"
+# Back in the main window, Orca reads the panel with the state again.
+n=$(mark)
+keys Escape
+settle
+expect_said "$n" "Playing: tone.wav"
+# One focus change, one focus event: Orca's log names every repeat it skipped.
+if grep -A1 "appears to be duplicate state-changed event" "$UI_WORK/orca-debug.out" |
+    grep -q "state-changed:focused"; then
+    orca_fail "a focus change was reported twice"
+fi
+stop_player
+echo PASS
