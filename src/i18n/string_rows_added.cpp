@@ -26,6 +26,9 @@ const StringRow kRows[] = {
     {"%s files loaded", nullptr, "%s fichiers chargés"},
     {"1 file loaded", nullptr, "1 fichier chargé"},
     {"Scanning: %s files found", nullptr, "Analyse : %s fichiers trouvés"},
+    {"Failed to save screenshot", nullptr, "Impossible d'enregistrer la capture d'écran"},
+    {"Video plays in its own window", nullptr, "La vidéo s'affiche dans sa propre fenêtre"},
+    {"Timed out", nullptr, "Délai dépassé"},
 };
 
 }  // namespace
