@@ -91,10 +91,11 @@ bool MpvVideoEngine::initialize() {
     option("input-vo-keyboard", "no");
     option("osd-level", "1");
     option("ytdl", "yes");
-    // One key=value item appended as it stands: a path holding "," or "=" cannot add options
-    // of its own, as it could in the comma-separated list form.
+    // script-opts is a comma-separated key=value list: the path goes in mpv's fixed-length
+    // quoting, so that a "," or "=" in it cannot start options of its own.
     if (!config_.ytdlpPath.empty()) {
-        option("script-opts-append", "ytdl_hook-ytdl_path=" + config_.ytdlpPath);
+        option("script-opts", "ytdl_hook-ytdl_path=%" + std::to_string(config_.ytdlpPath.size()) +
+                                  "%" + config_.ytdlpPath);
     }
     option("cache", "yes");
     option("demuxer-max-bytes", "150MiB");

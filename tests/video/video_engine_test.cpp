@@ -151,7 +151,7 @@ TEST_F(VideoEngineTest, StartsWithTheOptionsInOrderAndTheTestDevices) {
     const std::string expected =
         "option wid=42\noption vo=null\noption hwdec=auto\noption keep-open=yes\n"
         "option input-default-bindings=no\noption input-vo-keyboard=no\noption osd-level=1\n"
-        "option ytdl=yes\noption script-opts-append=ytdl_hook-ytdl_path=/opt/a,b=c/yt-dlp\n"
+        "option ytdl=yes\noption script-opts=ytdl_hook-ytdl_path=%17%/opt/a,b=c/yt-dlp\n"
         "option cache=yes\noption demuxer-max-bytes=150MiB\noption sub-auto=fuzzy\n"
         "option volume-max=400.0\noption ao=pcm\noption ao-pcm-file=/tmp/out,x=1.wav\n"
         "option ao-pcm-waveheader=yes\ninitialize\n"
