@@ -5,6 +5,7 @@
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "common/log.h"
@@ -21,6 +22,7 @@
 #include "ui/app_services.h"
 #include "ui/main_window.h"
 #include "ui/translate_ui.h"
+#include "youtube/ytdlp.h"
 
 namespace corvellum {
 
@@ -75,6 +77,9 @@ int RunPlayer(int argc, char** argv) {
 
     BuildStringTable();
     services.settings = LoadSettings();
+    // The stored path is only a record of the last run; where yt-dlp is now is looked up.
+    LocateYtdlpAtStart();
+    services.settings.youTube.ytdlpPath = YtdlpPath();
     if (services.settings.playback.registerFileTypes) RegisterAllFileTypes();
     services.hotkeys = LoadHotkeys(SettingsPath());
     services.startPaths = commandLine.paths;
@@ -87,6 +92,11 @@ int RunPlayer(int argc, char** argv) {
     services.announcer =
         std::make_unique<AnnouncementQueue>(services.speech(), services.dispatcher);
 
+    // libmpv draws into an X11 window and the global hotkeys are X11 grabs: under Wayland with
+    // XWayland at hand, GTK runs on X11.
+    if (std::getenv("WAYLAND_DISPLAY") && std::getenv("DISPLAY") && !std::getenv("GDK_BACKEND")) {
+        setenv("GDK_BACKEND", "x11", 1);
+    }
     g_services = &services;
     wxApp::SetInstance(new CorvellumApp);
     wxEntry(argc, argv);

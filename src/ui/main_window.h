@@ -20,6 +20,7 @@
 #include "platform/sleep_inhibitor.h"
 #include "platform/x11_hotkeys.h"
 #include "playback/player_context.h"
+#include "playback/video_commands.h"
 #include "playback/playlist_play.h"
 #include "playlist/folder_scan_job.h"
 #include "scheduler/scheduler.h"
@@ -33,6 +34,7 @@
 #include "ui/tray_icon.h"
 #include "ui/wx_one_shot_timer.h"
 #include "ui/wx_ui_port.h"
+#include "video/mpv_video_engine.h"
 
 namespace corvellum {
 
@@ -118,6 +120,18 @@ class MainWindow final : public wxFrame {
     void runCommandOnce(int id, long param);
     void afterCommand(int id);
 
+    // Video (main_window_video.cpp).
+    void startVideo();
+    MpvEngineConfig videoConfig();
+    std::int64_t videoHostWindowId();
+    void showVideoLayout(bool video);
+    void toggleFullscreen();
+    void onFullscreenMouseMove();
+    void hideCursorInFullscreen();
+    void showVideoPopup();
+    bool runVideoCommand(int id);
+    void shutDownVideo();
+
     AppServices& app_;
     PlayerContext ctx_;
     Database database_;
@@ -154,6 +168,10 @@ class MainWindow final : public wxFrame {
     // Tags for MPRIS, read again only when the stream or the window title changes.
     engine::Handle mprisTagsStream_ = 0;
     std::string mprisTagsTitle_, mprisTitle_, mprisArtist_, mprisAlbum_;
+    std::unique_ptr<MpvVideoEngine> video_;
+    VideoFailureRun videoFailures_;
+    std::unique_ptr<WxOneShotTimer> cursorTimer_;
+    bool ownVideoWindowSaid_ = false;
     bool created_ = false;
     bool closed_ = false;
 };

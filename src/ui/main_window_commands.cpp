@@ -197,6 +197,7 @@ void MainWindow::runCommandOnce(int id, long param) {
         default:
             break;
     }
+    if (runVideoCommand(id)) return;
     if (effects_->runCommand(id)) return;
     if (id >= cmd::kSpeakFilename && id <= cmd::kSpeakDuration) {
         SpeakTagField(c, SpokenField(id));

@@ -70,6 +70,7 @@ void MpvVideoEngine::setEventHandler(std::function<void(VideoEvent)> handler) {
 bool MpvVideoEngine::initialize() {
     if (handle_) return true;
     if (!library_.load()) return false;
+    if (configSource_) config_ = configSource_();
     const mpv::Api& api = library_.api();
     mpv::Handle* handle = api.create();
     if (!handle) {

@@ -43,6 +43,10 @@ class MpvVideoEngine final : public VideoPort {
 
     // Takes effect at the next initialize (the instance keeps the options it was made with).
     void configure(MpvEngineConfig config) { config_ = std::move(config); }
+    // Asked at each initialize instead, for what is only known then (the host window's id).
+    void configureWith(std::function<MpvEngineConfig()> source) {
+        configSource_ = std::move(source);
+    }
 
     bool isAvailable() override;
     std::string loadError() override;
@@ -100,6 +104,7 @@ class MpvVideoEngine final : public VideoPort {
     Dispatcher* dispatcher_;
     MpvLibrary library_;
     MpvEngineConfig config_;
+    std::function<MpvEngineConfig()> configSource_;
     mpv::Handle* handle_ = nullptr;
     std::thread eventThread_;
     std::shared_ptr<Reports> reports_;
