@@ -62,11 +62,18 @@ void MainWindow::startVideo() {
 MpvEngineConfig MainWindow::videoConfig() {
     MpvEngineConfig config;
     config.wid = videoHostWindowId();
+    // The output and decoding settings of the Video section drive libmpv's.
+    config.videoOutput = ctx_.settings.video.videoOutput.empty() ? std::string("gpu")
+                                                                  : ctx_.settings.video.videoOutput;
+    config.hwdec = ctx_.settings.video.hardwareDecoding ? "auto" : "no";
+    // The device the player's own sound goes to, the test devices included.
     config.audioDevice = ctx_.settings.playback.deviceName;
+    if (config.audioDevice.empty()) {
+        if (const char* env = std::getenv("CORVELLUM_AUDIO_DEVICE")) config.audioDevice = env;
+    }
     config.ytdlpPath = YtdlpPath();
     // The player's own ceiling, so that an amplified volume is not refused.
     config.volumeMax = 400;
-    if (const char* vo = std::getenv("CORVELLUM_VIDEO_OUTPUT")) config.videoOutput = vo;
     if (config.wid == 0 && !ownVideoWindowSaid_) {
         // No X11 to embed into: libmpv opens a window of its own.
         ownVideoWindowSaid_ = true;
