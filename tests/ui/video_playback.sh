@@ -22,10 +22,16 @@ wait_for_title "Corvellum - clip.mkv"
 width=$(xdotool getwindowgeometry "$WID" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
 [ "$width" -ge 640 ] || fail "the window stayed $width pixels wide for a video"
 
+geometry() {
+    xdotool getwindowgeometry "$WID" | sed -n 's/.*Geometry: //p'
+}
+before=$(geometry)
 keys F11
 wait_for_line "Fullscreen"
 keys F11
 wait_for_line "Windowed"
+sleep 0.3
+[ "$(geometry)" = "$before" ] || fail "back from full screen at $(geometry), was $before"
 keys F11
 wait_for_line "Fullscreen"
 keys Escape

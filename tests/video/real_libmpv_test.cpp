@@ -1,4 +1,4 @@
-// The video engine on the system's own libmpv (no picture, no sound) with a short MKV made by
+// The video engine on the system's own libmpv (no picture, sound to a WAV file) with a short MKV made by
 // ffmpeg's test sources: it plays, reports its length and position, seeks and ends with one
 // Next; a file that cannot be opened is reported as a failed load.
 #include <gtest/gtest.h>
@@ -24,7 +24,8 @@ class RealLibmpvTest : public ::testing::Test {
         if (!engine_->isAvailable()) GTEST_SKIP() << "libmpv is not installed (package libmpv2)";
         MpvEngineConfig config;
         config.videoOutput = "null";
-        config.audioDevice = "null";
+        // The player's file device: what would be heard is written to a WAV file.
+        config.audioDevice = "file:" + (dir_ / "heard.wav").string();
         // A path that the plain list form would split into a second, broken item.
         config.ytdlpPath = "/opt/a,b/yt-dlp";
         engine_->configure(config);
@@ -73,6 +74,9 @@ TEST_F(RealLibmpvTest, PlaysSeeksAndEndsWithOneNext) {
     test::RunFor(dispatcher_, 700ms);
     EXPECT_EQ(count(VideoEvent::kEnded), 1);
     EXPECT_EQ(count(VideoEvent::kLoadFailed), 0);
+    const std::string heard = test::ReadFile(dir_ / "heard.wav");
+    EXPECT_EQ(heard.substr(0, 4), "RIFF");
+    EXPECT_GT(heard.size(), 10000u);
 }
 
 TEST_F(RealLibmpvTest, AFileThatCannotOpenIsAFailedLoad) {
