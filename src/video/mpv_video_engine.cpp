@@ -101,6 +101,9 @@ bool MpvVideoEngine::initialize() {
     option("cache", "yes");
     option("demuxer-max-bytes", "150MiB");
     option("sub-auto", "fuzzy");
+    // libmpv's window then takes no mouse events: clicks reach the host (double-click, popup)
+    // and the cursor is the window's to hide.
+    option("input-cursor", "no");
     option("volume-max", OneDecimal(config_.volumeMax < 100 ? 100 : config_.volumeMax));
     // The player's test devices: no sound at all, or the sound written to a WAV file.
     if (config_.audioDevice == "null") {

@@ -32,7 +32,8 @@ keys F11
 wait_for_line "Windowed"
 sleep 0.3
 [ "$(geometry)" = "$before" ] || fail "back from full screen at $(geometry), was $before"
-keys F11
+# A double-click on the picture goes full screen too; Escape comes back.
+xdotool mousemove --window "$WID" 300 200 click --repeat 2 --delay 80 1
 wait_for_line "Fullscreen"
 keys Escape
 wait_for_line "Windowed"

@@ -153,6 +153,7 @@ TEST_F(VideoEngineTest, StartsWithTheOptionsInOrderAndTheTestDevices) {
         "option input-default-bindings=no\noption input-vo-keyboard=no\noption osd-level=1\n"
         "option ytdl=yes\noption script-opts=ytdl_hook-ytdl_path=%17%/opt/a,b=c/yt-dlp\n"
         "option cache=yes\noption demuxer-max-bytes=150MiB\noption sub-auto=fuzzy\n"
+        "option input-cursor=no\n"
         "option volume-max=400.0\noption ao=pcm\noption ao-pcm-file=/tmp/out,x=1.wav\n"
         "option ao-pcm-waveheader=yes\ninitialize\n"
         "observe time-pos 5\nobserve duration 5\nobserve pause 3\nobserve idle-active 3\n"
