@@ -1,7 +1,7 @@
 # A video file plays in the window through libmpv: "Playing video" once it opened, F11 to full
 # screen and back, the elapsed-time key says the video's position, and its end moves on.
 source "$UI_LIB"
-if ! ldconfig -p | grep -q 'libmpv\.so\.[12] '; then
+if ! /sbin/ldconfig -p | grep -q 'libmpv\.so\.[12] '; then
     echo "SKIP: libmpv is not installed (package libmpv2)"
     exit 0
 fi
