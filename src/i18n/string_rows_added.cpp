@@ -28,7 +28,8 @@ const StringRow kRows[] = {
     {"Scanning: %s files found", nullptr, "Analyse : %s fichiers trouvés"},
     {"Failed to save screenshot", nullptr, "Impossible d'enregistrer la capture d'écran"},
     {"Video plays in its own window", nullptr, "La vidéo s'affiche dans sa propre fenêtre"},
-    {"Timed out", nullptr, "Délai dépassé"},
+    {"Subtitle Files", nullptr, "Fichiers de sous-titres"},
+    {"All Files", nullptr, "Tous les fichiers"},
 };
 
 }  // namespace

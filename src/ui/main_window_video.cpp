@@ -64,7 +64,7 @@ MpvEngineConfig MainWindow::videoConfig() {
     config.wid = videoHostWindowId();
     // The output and decoding settings of the Video section drive libmpv's.
     config.videoOutput = ctx_.settings.video.videoOutput.empty() ? std::string("gpu")
-                                                                  : ctx_.settings.video.videoOutput;
+                                                                 : ctx_.settings.video.videoOutput;
     config.hwdec = ctx_.settings.video.hardwareDecoding ? "auto" : "no";
     // The device the player's own sound goes to, the test devices included.
     config.audioDevice = ctx_.settings.playback.deviceName;

@@ -1,5 +1,5 @@
-// The video engine on the system's own libmpv (no picture, sound to a WAV file) with a short MKV made by
-// ffmpeg's test sources: it plays, reports its length and position, seeks and ends with one
+// The video engine on the system's own libmpv (no picture, sound to a WAV file) with a short MKV
+// made by ffmpeg's test sources: it plays, reports its length and position, seeks and ends with one
 // Next; a file that cannot be opened is reported as a failed load.
 #include <gtest/gtest.h>
 
