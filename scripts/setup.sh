@@ -17,6 +17,7 @@ libspeechd-dev speech-dispatcher
 libwxgtk3.2-dev libgtk-3-dev xvfb xauth dbus dbus-x11 at-spi2-core python3-pyatspi xdotool
 orca metacity
 libayatana-appindicator3-dev
+libmpv2
 "
 
 missing=""

@@ -108,6 +108,10 @@ const StringRow kRows[] = {
     {"Select file", nullptr, "Choisir un fichier"},
     {"No favorites yet: add a station in the Radio dialog first", nullptr,
      "Aucun favori : ajoutez d'abord une station dans la boîte Radio"},
+    {"Failed to save screenshot", nullptr, "Impossible d'enregistrer la capture d'écran"},
+    {"Video plays in its own window", nullptr, "La vidéo s'affiche dans sa propre fenêtre"},
+    {"Subtitle Files", nullptr, "Fichiers de sous-titres"},
+    {"All Files", nullptr, "Tous les fichiers"},
 };
 
 }  // namespace

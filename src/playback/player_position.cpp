@@ -40,6 +40,7 @@ double PlayerCurrentPosition(const PlayerContext& ctx) {
 }
 
 double PlayerLength(const PlayerContext& ctx) {
+    if (IsVideo(ctx)) return ctx.video->duration();
     TempoProcessor* processor = ActiveProcessor(ctx);
     return processor ? processor->lengthSeconds() : 0.0;
 }

@@ -63,6 +63,10 @@ void SpeakTime(PlayerContext& ctx, double (*pick)(double position, double length
         PlayerAnnounce(ctx, Translate("Connecting..."));
         return;
     }
+    if (IsVideo(ctx)) {
+        PlayerAnnounce(ctx, FormatTime(pick(ctx.video->position(), ctx.video->duration())));
+        return;
+    }
     TempoProcessor* processor = ActiveProcessor(ctx);
     if (!processor) return;
     PlayerAnnounce(ctx, FormatTime(pick(processor->positionSeconds(), processor->lengthSeconds())));

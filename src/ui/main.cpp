@@ -9,6 +9,7 @@
 #include <wx/msgdlg.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,7 @@
 #include "ui/app_services.h"
 #include "ui/main_window.h"
 #include "ui/translate_ui.h"
+#include "youtube/ytdlp.h"
 
 namespace corvellum {
 
@@ -127,6 +129,9 @@ int RunPlayer(int argc, char** argv) {
     // A save killed before its rename left its temporary file; nothing else removes it.
     RemoveStaleTemporaryFiles(SettingsPath());
     services.settings = LoadSettings();
+    // The stored path is only a record of the last run; where yt-dlp is now is looked up.
+    LocateYtdlpAtStart();
+    services.settings.youTube.ytdlpPath = YtdlpPath();
     if (services.settings.playback.registerFileTypes) RegisterAllFileTypes();
     services.hotkeys = LoadHotkeys(SettingsPath());
     services.startPaths = commandLine.paths;
@@ -140,6 +145,11 @@ int RunPlayer(int argc, char** argv) {
     services.announcer =
         std::make_unique<AnnouncementQueue>(*services.speechHistory, services.dispatcher);
 
+    // libmpv draws into an X11 window and the global hotkeys are X11 grabs: under Wayland with
+    // XWayland at hand, GTK runs on X11.
+    if (std::getenv("WAYLAND_DISPLAY") && std::getenv("DISPLAY") && !std::getenv("GDK_BACKEND")) {
+        setenv("GDK_BACKEND", "x11", 1);
+    }
     g_services = &services;
     wxApp::SetInstance(new CorvellumApp);
     wxEntry(argc, argv);

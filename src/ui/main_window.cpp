@@ -72,6 +72,7 @@ bool MainWindow::create() {
     videoHost_ = new wxWindow(keyTarget_, wxID_ANY, wxPoint(0, 0), wxSize(100, 100));
     videoHost_->SetBackgroundColour(*wxBLACK);
     videoHost_->Hide();
+    startVideo();
 
     menu_ = BuildMainMenu();
     SetMenuBar(menu_.bar);
@@ -193,6 +194,7 @@ void MainWindow::refreshTitle() {
     if (in.showTitleInWindow && in.hasCurrentEntry && !in.video) {
         in.titleText = PlayerTitleText(ctx_);
     }
+    if (in.video && ctx_.video) in.videoTitle = ctx_.video->mediaTitle();
     const wxString title = wxString::FromUTF8(WindowTitleText(in));
     if (GetTitle() != title) SetTitle(title);
 }
@@ -208,7 +210,11 @@ void MainWindow::refreshStatusBar() {
     in.videoActive = s.videoActive;
     in.recording = IsRecording(recorder_);
     in.state = PlayState::kStopped;
-    if (s.playStream != 0) {
+    if (in.video && ctx_.video) {
+        in.state = ctx_.video->isPlaying()  ? PlayState::kPlaying
+                   : ctx_.video->isPaused() ? PlayState::kPaused
+                                            : PlayState::kStopped;
+    } else if (s.playStream != 0) {
         switch (engine::IsActive(s.playStream)) {
             case engine::ActiveState::kPlaying:
                 in.state = PlayState::kPlaying;
@@ -479,6 +485,7 @@ void MainWindow::closeSequence() {
     SaveRememberedPlaylist(ctx_, SettingsPath());
     saveSettings();
     database_.close();
+    shutDownVideo();
     LogWrite("EXIT", "Corvellum closing");
     // Pending opens end (or are abandoned) before the engine and the dispatcher go.
     PlayerCancelOpen(ctx_);

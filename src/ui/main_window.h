@@ -23,6 +23,7 @@
 #include "playback/player_context.h"
 #include "playback/player_sleep.h"
 #include "playback/playlist_play.h"
+#include "playback/video_commands.h"
 #include "playlist/folder_scan_job.h"
 #include "scheduler/scheduler.h"
 #include "settings/dsp_effect_settings.h"
@@ -39,6 +40,7 @@
 #include "ui/tray_icon.h"
 #include "ui/wx_one_shot_timer.h"
 #include "ui/wx_ui_port.h"
+#include "video/mpv_video_engine.h"
 
 namespace corvellum {
 
@@ -139,6 +141,17 @@ class MainWindow final : public wxFrame {
     void replayMessage(const std::string& text);
     // Hands the announcer the verbosity choices, the tone player and the history.
     void installAnnouncementDelivery();
+    // Video (main_window_video.cpp).
+    void startVideo();
+    MpvEngineConfig videoConfig();
+    std::int64_t videoHostWindowId();
+    void showVideoLayout(bool video);
+    void toggleFullscreen();
+    void onFullscreenMouseMove();
+    void hideCursorInFullscreen();
+    void showVideoPopup();
+    bool runVideoCommand(int id);
+    void shutDownVideo();
 
     AppServices& app_;
     PlayerContext ctx_;
@@ -176,6 +189,10 @@ class MainWindow final : public wxFrame {
     // Tags for MPRIS, read again only when the stream or the window title changes.
     engine::Handle mprisTagsStream_ = 0;
     std::string mprisTagsTitle_, mprisTitle_, mprisArtist_, mprisAlbum_;
+    std::unique_ptr<MpvVideoEngine> video_;
+    VideoFailureRun videoFailures_;
+    std::unique_ptr<WxOneShotTimer> cursorTimer_;
+    bool ownVideoWindowSaid_ = false;
     bool created_ = false;
     bool closed_ = false;
     SaveFailureNotice saveFailure_;

@@ -203,6 +203,7 @@ void MainWindow::runCommandOnce(int id, long param) {
         default:
             break;
     }
+    if (runVideoCommand(id)) return;
     if (effects_->runCommand(id)) return;
     if (runMessageCommand(id)) return;
     if (id >= cmd::kSpeakFilename && id <= cmd::kSpeakDuration) {
