@@ -26,6 +26,11 @@ const StringRow kRows[] = {
     {"%s files loaded", nullptr, "%s fichiers chargés"},
     {"1 file loaded", nullptr, "1 fichier chargé"},
     {"Scanning: %s files found", nullptr, "Analyse : %s fichiers trouvés"},
+    {"Skipped 1 file that cannot be played", nullptr, "1 fichier illisible ignoré"},
+    {"Skipped %d files that cannot be played", nullptr, "%d fichiers illisibles ignorés"},
+    {"End of playlist", nullptr, "Fin de la liste de lecture"},
+    {"The address gives a web page, not a stream", nullptr,
+     "L'adresse donne une page web, pas un flux"},
 };
 
 }  // namespace

@@ -43,6 +43,9 @@ struct PlaylistPlayer {
 // for an index outside the list and while the window's thread is inside this very call; an
 // open still pending on the worker is superseded (the last request wins).
 void PlaylistPlayEntry(PlaylistPlayer& player, int index, bool start);
+// Previous: the same, but a failing entry moves on to the one before it. A run of failures is
+// announced ("Skipped 2 files that cannot be played"), and so is running off either end.
+void PlaylistPlayEntryBackward(PlaylistPlayer& player, int index);
 
 // The Next key and the end of an entry: repeat track, shuffle, then the following entry;
 // past the last one repeat all goes back to the first, otherwise playback stops.
@@ -51,7 +54,8 @@ void PlaylistNextEntry(PlaylistPlayer& player, bool start);
 // Plays currentIndex + count, clamped to the list, unless that is the current entry.
 void PlaylistMoveByTracks(PlaylistPlayer& player, int count);
 
-// Points the context's playEntry, nextEntry and moveByTracks hooks at this model.
+// Points the context's playEntry, playEntryBackward, nextEntry and moveByTracks hooks at this
+// model.
 void InstallPlaylistHooks(PlaylistPlayer& player);
 
 }  // namespace corvellum
