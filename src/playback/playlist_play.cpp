@@ -25,7 +25,8 @@ void PauseAtOnce(PlayerContext& ctx) {
 
 std::string SkippedText(int skipped) {
     if (skipped == 1) return Translate("Skipped 1 file that cannot be played");
-    return FormatTranslated("Skipped %d files that cannot be played", {static_cast<long long>(skipped)});
+    return FormatTranslated("Skipped %d files that cannot be played",
+                            {static_cast<long long>(skipped)});
 }
 
 // One announcement: a second one would cut the first off.
