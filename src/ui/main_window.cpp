@@ -171,6 +171,7 @@ void MainWindow::refreshTitle() {
     in.video = ctx_.state.mediaKind == kMediaVideo;
     in.hasCurrentEntry = ctx_.playlist.hasCurrent();
     in.currentEntry = ctx_.playlist.current();
+    in.mediaOpen = TagChannel(ctx_.state) != 0;
     if (in.showTitleInWindow && in.hasCurrentEntry && !in.video) {
         in.titleText = PlayerTitleText(ctx_);
     }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "playback/tag_channel.h"
 #include "playback/transport.h"
 #include "playlist_play_fixture.h"
 
@@ -86,9 +87,13 @@ TEST_F(PlaylistPlayTest, BadEntriesAreSkippedInTheDirectionOfTravelAndSaidSo) {
 
     // Past d only e is left, which fails: the end of the list is said.
     announcer_.clear();
+    const int refreshes = titleRefreshes_;
     PlaylistNextEntry(*player_, true);
     EXPECT_EQ(ctx_.playlist.currentIndex, 4);
     EXPECT_EQ(ctx_.state.playStream, 0u);
+    // The title is refreshed with nothing open, so it no longer names d nor e.
+    EXPECT_EQ(TagChannel(ctx_.state), 0u);
+    EXPECT_GT(titleRefreshes_, refreshes);
     EXPECT_EQ(announcer_.texts(),
               std::vector<std::string>{"Skipped 1 file that cannot be played. End of playlist"});
     EXPECT_EQ(started_, (std::vector<int>{3, 0, 3}));

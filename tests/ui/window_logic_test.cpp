@@ -45,8 +45,24 @@ TEST(WindowTitle, FollowsTheRule) {
         {"url",
          {true, false, "", true, "http://host/live/stream", "No title"},
          "Corvellum - stream"},
+        // The entry failed to open: it is current, but nothing plays.
+        {"failed open",
+         {true, false, "", true, "/m/broken.mp3", "Nothing playing", false},
+         "Corvellum"},
+        {"failed video open stays with the video rule",
+         {true, true, "", true, "/v/film.mkv", "", false},
+         "Corvellum - film.mkv"},
     };
     for (const auto& c : cases) EXPECT_EQ(WindowTitleText(c.in), c.expected) << c.what;
+}
+
+TEST(WindowTitle, PlaceholdersInTheInterfaceLanguageGiveTheFileName) {
+    BuildStringTable();
+    SetLanguage("fr");
+    TitleInputs in{true, false, "", true, "/m/chanson.mp3", TranslateUtf8("No title")};
+    ASSERT_NE(in.titleText, "No title");
+    EXPECT_EQ(WindowTitleText(in), "Corvellum - chanson.mp3");
+    SetLanguage("en");
 }
 
 TEST(StatusText, PartsOfTheBar) {
