@@ -11,6 +11,9 @@
 #include "playback/player_feedback.h"
 #include "playback/player_position.h"
 #include "playback/player_syncs.h"
+#include "playback/stream_metadata.h"
+#include "playback/stream_title.h"
+#include "playback/tag_channel.h"
 #include "playback/video_handoff.h"
 #include "storage/database_positions.h"
 
@@ -213,6 +216,8 @@ bool FinishOpenUrl(PlayerContext& ctx, const std::string& url, bool silent,
     s.sourceStream = source;
     s.metaSync = SetMetaSync(ctx, source);
     SetNetworkNoticeSyncs(ctx, source);
+    // The song playing when the station was tuned in came before the sync and fires none.
+    RecordSong(ctx, StreamTitle(ReadTagSet(source)));
 
     // Streams always go through SoundTouch, whatever TempoAlgorithm says.
     SelectTempoKind(kTempoSoundTouch);
