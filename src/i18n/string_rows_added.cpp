@@ -31,6 +31,8 @@ const StringRow kRows[] = {
     {"End of playlist", nullptr, "Fin de la liste de lecture"},
     {"The address gives a web page, not a stream", nullptr,
      "L'adresse donne une page web, pas un flux"},
+    {"Not found on the server.", nullptr, "Introuvable sur le serveur."},
+    {"The server answered with an error.", nullptr, "Le serveur a répondu par une erreur."},
 };
 
 }  // namespace
