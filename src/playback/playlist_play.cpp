@@ -50,10 +50,10 @@ void EntryStarted(PlaylistPlayer& player, bool start, int skipped) {
 // for Previous, so that it gets past a bad entry instead of landing on the same one again.
 // Each open comes back as a task when the context opens on a worker, so the chain never holds
 // the window; playBusy only covers the parts that run on the window's thread.
-void OpenFromIndex(PlaylistPlayer& player, int index, int tries, bool start, int step,
-                   int skipped) {
+void OpenFromIndex(PlaylistPlayer& player, std::uint64_t request, int index, int tries, bool start,
+                   int step, int skipped) {
     PlayerStartOpenEntry(
-        player.ctx, index, [&player, index, tries, start, step, skipped](bool opened) {
+        player.ctx, index, [&player, request, index, tries, start, step, skipped](bool opened) {
             PlayerContext& ctx = player.ctx;
             PlayerState& s = ctx.state;
             const bool outer = s.playBusy;
@@ -62,10 +62,13 @@ void OpenFromIndex(PlaylistPlayer& player, int index, int tries, bool start, int
             const bool inList = following >= 0 && following < ctx.playlist.size();
             if (opened) {
                 EntryStarted(player, start, skipped);
+            } else if (request != player.playRequests) {
+                // A newer request came while this failure's box was on screen (a hand-off from
+                // another instance): that one plays, this chain ends.
             } else if (ctx.playlist.size() < 2) {
                 // A single entry has nothing to move on to (its opener showed the error).
             } else if (inList && tries > 1) {
-                OpenFromIndex(player, following, tries - 1, start, step, skipped + 1);
+                OpenFromIndex(player, request, following, tries - 1, start, step, skipped + 1);
             } else {
                 std::string text = SkippedText(skipped + 1);
                 if (!inList) text += ". " + Translate("End of playlist");
@@ -85,7 +88,7 @@ void PlayEntryStepping(PlaylistPlayer& player, int index, bool start, int step) 
     if (s.playStream != 0 && ctx.playlist.hasCurrent()) {
         SavePlayerPosition(ctx, ctx.playlist.current());
     }
-    OpenFromIndex(player, index, kMaxEntryTries, start, step, 0);
+    OpenFromIndex(player, ++player.playRequests, index, kMaxEntryTries, start, step, 0);
     s.playBusy = false;
     PlayerRefresh(ctx);
 }

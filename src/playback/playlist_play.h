@@ -3,6 +3,7 @@
 // calls (end of stream, Previous, track seeks) here.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -36,6 +37,8 @@ struct PlaylistPlayer {
     // Most recent first; every entry that opens moves to the front.
     std::vector<std::string> recentFiles;
     PlaylistPlayerHooks hooks;
+    // Counts play requests; a failing open of an older one does not move on to its next entry.
+    std::uint64_t playRequests = 0;
 };
 
 // Opens entry `index` (paused at once unless start). A failing entry moves on to the next one,
