@@ -9,6 +9,7 @@
 #include "playback/player_position.h"
 #include "playback/transport.h"
 #include "player_fixture.h"
+#include "support/local_http_server.h"
 
 namespace corvellum::test {
 namespace {
@@ -86,6 +87,46 @@ INSTANTIATE_TEST_SUITE_P(
         std::string name = info.param.name;
         return name.substr(name.find('.') + 1);
     });
+
+// An audiobook or podcast episode streamed over HTTP keeps its chapters.
+TEST_F(PlayerTest, ChaptersOfAnM4bOverHttp) {
+    const std::string wav = WriteTone("tone.wav", 30.0);
+    const auto meta = dir_ / "chapters.txt";
+    std::ofstream(meta) << ";FFMETADATA1\n"
+                           "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=12000\ntitle=One\n"
+                           "[CHAPTER]\nTIMEBASE=1/1000\nSTART=12000\nEND=30000\ntitle=Two\n";
+    const auto m4b = dir_ / "book.m4b";
+    ASSERT_TRUE(RunFfmpeg({"-i", wav, "-i", meta.string(), "-map", "0:a", "-map_chapters", "1",
+                           "-c:a", "aac", "-movflags", "+faststart", m4b.string()}));
+    const std::string body = ReadFile(m4b);
+    // MP4 keeps chapter titles in a track of their own, read by seeking: ranges are needed.
+    LocalHttpServer server([&](const HttpRequest& request, HttpConnection& connection) {
+        std::size_t from = 0;
+        const std::string range = request.Header("Range");
+        if (range.rfind("bytes=", 0) == 0)
+            from = std::min(body.size(), std::stoul(range.substr(6)));
+        HttpHeaderList headers{{"Content-Type", "audio/mp4"},
+                               {"Accept-Ranges", "bytes"},
+                               {"Content-Length", std::to_string(body.size() - from)}};
+        if (!range.empty()) {
+            headers.push_back({"Content-Range", "bytes " + std::to_string(from) + "-" +
+                                                    std::to_string(body.size() - 1) + "/" +
+                                                    std::to_string(body.size())});
+        }
+        if (connection.WriteHead(range.empty() ? 200 : 206, headers)) {
+            connection.Write(std::string_view(body).substr(from));
+        }
+    });
+    StartOutput();
+    ASSERT_TRUE(PlayerOpenUrl(ctx_, server.Url("/book.m4b"), false)) << engine::LastError();
+    const auto& chapters = ctx_.state.chapters;
+    ASSERT_EQ(chapters.size(), 2u);
+    EXPECT_NEAR(chapters[1].start, 12.0, 0.01);
+    EXPECT_EQ(chapters[0].title, "One");
+    EXPECT_EQ(chapters[1].title, "Two");
+    ShutDownAudioOutput(ctx_);
+    server.Stop();
+}
 
 TEST(ContainerChapterList, SortedUntitledNamedByPlaceOrByALeftoverVorbisName) {
     static const bool built = [] {
