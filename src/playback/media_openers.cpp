@@ -102,7 +102,7 @@ struct MediaRequest {
 void TryStationLink(const std::string& url, const engine::CancelFlag& cancel,
                     PreparedMedia* result) {
     if (result->error != engine::kErrorFileForm && result->error != engine::kErrorFileOpen) return;
-    const UrlAnswer answer = FetchUrlAnswer(url);
+    const UrlAnswer answer = FetchUrlAnswer(url, cancel.get());
     if (cancel && cancel->load()) return;
     if (!answer.firstStream.empty() && answer.firstStream != url) {
         result->source = engine::CreateUrlSourceAnyFormat(answer.firstStream, cancel);

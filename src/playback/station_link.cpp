@@ -98,9 +98,10 @@ UrlAnswer ExamineUrlAnswer(std::uint32_t status, std::string_view body) {
     return answer;
 }
 
-UrlAnswer FetchUrlAnswer(const std::string& url) {
+UrlAnswer FetchUrlAnswer(const std::string& url, const std::atomic<bool>* cancel) {
     HttpTransferRequest request;
     request.url = url;
+    request.cancel = cancel;
     request.limits.connectTimeout = std::chrono::seconds(10);
     request.limits.receiveTimeout = std::chrono::seconds(10);
     request.limits.maxBodyBytes = kMaxAnswerBytes;

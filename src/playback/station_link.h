@@ -2,6 +2,7 @@
 // first stream is what the user meant, a web page, or an HTTP error worth naming.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,8 +19,8 @@ struct UrlAnswer {
 // local disk.
 UrlAnswer ExamineUrlAnswer(std::uint32_t status, std::string_view body);
 
-// Fetches the start of the URL's answer (a few kilobytes, short time-outs) and examines it.
-// Blocks: for the opener's worker only.
-UrlAnswer FetchUrlAnswer(const std::string& url);
+// Fetches the start of the URL's answer (a few kilobytes, short time-outs) and examines it;
+// a set cancel flag ends the fetch early. Blocks: for the opener's worker only.
+UrlAnswer FetchUrlAnswer(const std::string& url, const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace corvellum

@@ -28,6 +28,7 @@ struct TransferState {
     bool connected = false;
     bool overLimit = false;
     bool stalled = false;
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
@@ -61,6 +62,7 @@ int OnConnected(void* user, char*, char*, int, int) {
 // transfer takes.
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto* state = static_cast<TransferState*>(user);
+    if (state->cancel && state->cancel->load()) return 1;
     if (state->connected && Clock::now() - state->lastActivity > state->receiveTimeout) {
         state->stalled = true;
         return 1;
@@ -124,6 +126,7 @@ HttpTransferResult PerformHttpGet(const HttpTransferRequest& request) {
     state.body = &result.body;
     state.maxBody = request.limits.maxBodyBytes;
     state.receiveTimeout = request.limits.receiveTimeout;
+    state.cancel = request.cancel;
 
     CURL* h = curl.get();
     const std::string userAgent(kHttpUserAgent);

@@ -1,6 +1,7 @@
 // One GET through libcurl with the bounds of HttpLimits; the building block of http.h.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,6 +23,8 @@ struct HttpTransferRequest {
     bool sendAccept = true;            // false: the request carries no Accept line at all
     std::optional<HttpCredentials> credentials;
     HttpLimits limits;
+    // When set, the transfer stops soon after it becomes true (the caller keeps it alive).
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 struct HttpTransferResult {

@@ -2,6 +2,9 @@
 // HTTP errors get boxes that say what the address gave.
 #include "playback/station_link.h"
 
+#include <atomic>
+#include <thread>
+
 #include "playback/media_openers.h"
 #include "player_fixture.h"
 #include "support/local_http_server.h"
@@ -38,6 +41,27 @@ TEST(ExamineUrlAnswer, FindsTheFirstStreamOrWhatTheAnswerIs) {
         EXPECT_EQ(answer.webPage, c.webPage) << c.what;
         EXPECT_EQ(answer.status, c.status) << c.what;
     }
+}
+
+// Closing the program or a newer open must not wait out the fetch's time-outs.
+TEST(FetchUrlAnswer, ASilentServerIsLeftWhenTheOpenIsCancelled) {
+    LocalHttpServer server([](const HttpRequest&, HttpConnection& connection) {
+        while (connection.Wait(std::chrono::milliseconds(100))) {
+        }
+    });
+    std::atomic<bool> cancel{false};
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        cancel = true;
+    });
+    const auto began = std::chrono::steady_clock::now();
+    const UrlAnswer answer = FetchUrlAnswer(server.Url("/silent"), &cancel);
+    const auto took = std::chrono::steady_clock::now() - began;
+    canceller.join();
+    server.Stop();
+    EXPECT_LT(took, std::chrono::seconds(5));  // the fetch's own time-out is 10 s
+    EXPECT_TRUE(answer.firstStream.empty());
+    EXPECT_FALSE(answer.webPage);
 }
 
 class StationLinkTest : public PlayerTest {
