@@ -1,5 +1,5 @@
-// Feeds arbitrary bytes to the ID3v1/ID3v2 readers, the chapter readers and the
-// stream-title parser.
+// Feeds arbitrary bytes to the ID3v1/ID3v2 readers, the chapter readers, the stream-title
+// parser and the reader of a URL's answer (station playlists, web pages).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,6 +9,7 @@
 #include "playback/chapters_tags.h"
 #include "playback/id3_v1.h"
 #include "playback/id3_v2.h"
+#include "playback/station_link.h"
 #include "playback/stream_title.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -30,6 +31,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     ChaptersFromVorbis(comments);
+    // Container chapters with untitled entries, named from leftover comments.
+    std::vector<Chapter> marks;
+    for (std::size_t i = 0; i < comments.size() && i < 64; ++i) {
+        marks.push_back({static_cast<double>(comments[i].size()) - 8.0, ""});
+    }
+    ChaptersFromContainer(marks, comments);
+
+    ExamineUrlAnswer(200, bytes);
 
     const std::string title = MetadataValue(bytes, "StreamTitle");
     SplitStreamTitle(title);

@@ -166,6 +166,11 @@ int CompareUtf16(std::string_view a, std::string_view b) {
     return 0;
 }
 
+std::string EightBitText(std::string_view bytes) {
+    if (IsValidUtf8(bytes)) return std::string(bytes);
+    return Cp1252ToUtf8(bytes);
+}
+
 std::string Cp1252ToUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());

@@ -28,5 +28,8 @@ int CompareUtf16(std::string_view a, std::string_view b);
 std::string Cp1252ToUtf8(std::string_view bytes);
 // ISO-8859-1 to UTF-8.
 std::string Latin1ToUtf8(std::string_view bytes);
+// Text of no declared encoding (ID3v1, 8-bit ID3v2 frames, RIFF INFO, ICY metadata): kept as it
+// is when it is valid UTF-8, else read as Windows-1252, as the Windows player shows it.
+std::string EightBitText(std::string_view bytes);
 
 }  // namespace corvellum

@@ -73,6 +73,14 @@ bool GetTagList(Handle handle, TagKind kind, std::vector<std::string>* items) {
     return object->source->tagList(kind, items) || Fail(kErrorNotAvailable);
 }
 
+bool GetChapterList(Handle handle, std::vector<ChapterMark>* chapters) {
+    if (!chapters) return Fail(kErrorParam);
+    auto object = TagSource(handle);
+    if (!object) return false;
+    std::lock_guard lock(object->mutex);
+    return object->source->chapterList(chapters) || Fail(kErrorNotAvailable);
+}
+
 std::string PluginReport() {
     std::vector<std::string> loaded, failed;
     auto file = [&](const std::string& label, bool ok) { (ok ? loaded : failed).push_back(label); };

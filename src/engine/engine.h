@@ -273,6 +273,14 @@ enum class TagKind {
 bool GetTagBytes(Handle handle, TagKind kind, std::string* bytes);
 // "key=value" items of a list tag, in the container's order.
 bool GetTagList(Handle handle, TagKind kind, std::vector<std::string>* items);
+// A chapter of the container's own chapter list (Matroska, MP4 chapter tracks, and the Vorbis
+// comments and ID3 CHAP frames FFmpeg turns into chapters).
+struct ChapterMark {
+    double start = 0;   // seconds from the start of the media
+    std::string title;  // UTF-8, may be empty
+};
+// The container's chapters in its order; false when it has none.
+bool GetChapterList(Handle handle, std::vector<ChapterMark>* chapters);
 
 // ---- Add-ons ------------------------------------------------------------------------------------
 // "Loaded: a, b\nFailed: c" over the decoders and add-ons this build can use.

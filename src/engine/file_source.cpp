@@ -83,6 +83,7 @@ class FfmpegFileSource final : public Source {
         FileTags tags;
         ReadId3Blocks(path, &tags);
         ReadContainerTags(ff_.format, ff_.streamIndex, &tags);
+        ReadContainerChapters(ff_.format, &tags);
         tags_ = std::move(tags);
         vbr_ = DetectVbr();
 
@@ -145,6 +146,11 @@ class FfmpegFileSource final : public Source {
     bool tagList(TagKind kind, std::vector<std::string>* items) const override {
         if (!tags_.hasList || tags_.listKind != kind) return false;
         *items = tags_.list;
+        return true;
+    }
+    bool chapterList(std::vector<ChapterMark>* chapters) const override {
+        if (tags_.chapters.empty()) return false;
+        *chapters = tags_.chapters;
         return true;
     }
 

@@ -1,5 +1,6 @@
 #include "engine/file_tags.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -89,6 +90,23 @@ void ReadContainerTags(const AVFormatContext* format, int audioStream, FileTags*
     // Ogg carries its comments on the stream, not the container.
     if (audioStream >= 0) AppendDict(format->streams[audioStream]->metadata, &tags->list);
     tags->hasList = true;
+}
+
+void ReadContainerChapters(const AVFormatContext* format, FileTags* tags) {
+    tags->chapters.clear();
+    for (unsigned i = 0; i < format->nb_chapters; ++i) {
+        const AVChapter* chapter = format->chapters[i];
+        if (!chapter || chapter->time_base.den == 0) continue;
+        ChapterMark mark;
+        mark.start = static_cast<double>(chapter->start) * av_q2d(chapter->time_base);
+        if (!(mark.start >= 0)) mark.start = 0;
+        if (const AVDictionaryEntry* title = av_dict_get(chapter->metadata, "title", nullptr, 0)) {
+            mark.title = title->value;
+        }
+        tags->chapters.push_back(std::move(mark));
+    }
+    std::stable_sort(tags->chapters.begin(), tags->chapters.end(),
+                     [](const ChapterMark& a, const ChapterMark& b) { return a.start < b.start; });
 }
 
 }  // namespace corvellum::engine

@@ -16,11 +16,14 @@ struct FileTags {
     TagKind listKind = TagKind::kVorbis;
     bool hasList = false;
     std::vector<std::string> list;  // "key=value"
+    std::vector<ChapterMark> chapters;
 };
 
 // Reads the raw ID3 blocks of a file (at most the tag sizes are read, never the whole file).
 void ReadId3Blocks(const std::string& pathUtf8, FileTags* tags);
 // The key=value list FFmpeg found, filed under the tag kind its container carries.
 void ReadContainerTags(const AVFormatContext* format, int audioStream, FileTags* tags);
+// FFmpeg's chapter list, in start order.
+void ReadContainerChapters(const AVFormatContext* format, FileTags* tags);
 
 }  // namespace corvellum::engine

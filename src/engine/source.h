@@ -38,6 +38,7 @@ class Source {
     virtual bool tagList(TagKind /*kind*/, std::vector<std::string>* /*items*/) const {
         return false;
     }
+    virtual bool chapterList(std::vector<ChapterMark>* /*chapters*/) const { return false; }
     // True while a read that returned 0 means "nothing yet" rather than the end (a network
     // source still buffering).
     virtual bool waiting() const { return false; }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/ffmpeg_decoder.h"
+#include "engine/file_tags.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -122,6 +123,10 @@ class UrlSource final : public Source {
         containerName_ = ff_.format->iformat->name;
         readHeaders();
         pollMetadata();
+        // Read once here, before the reader thread exists; never changed afterwards.
+        FileTags container;
+        ReadContainerChapters(ff_.format, &container);
+        chapters_ = std::move(container.chapters);
 
         capacityFrames_ =
             std::max<std::int64_t>(std::int64_t(config_.bufferMs) * rate_ / 1000, 4096);
@@ -222,6 +227,12 @@ class UrlSource final : public Source {
         std::lock_guard lock(tagMutex_);
         if (meta_.empty()) return false;
         *bytes = meta_;
+        return true;
+    }
+
+    bool chapterList(std::vector<ChapterMark>* chapters) const override {
+        if (chapters_.empty()) return false;
+        *chapters = chapters_;
         return true;
     }
 
@@ -552,6 +563,7 @@ class UrlSource final : public Source {
     bool seekable_ = false;
     std::atomic<float> bitrate_{0};
     std::string codecName_, containerName_;
+    std::vector<ChapterMark> chapters_;
     int decodeErrors_ = 0;
     bool downloadFinished_ = false;
     std::int64_t seekTarget_ = -1;

@@ -112,6 +112,13 @@ const StringRow kRows[] = {
     {"Video plays in its own window", nullptr, "La vidéo s'affiche dans sa propre fenêtre"},
     {"Subtitle Files", nullptr, "Fichiers de sous-titres"},
     {"All Files", nullptr, "Tous les fichiers"},
+    {"Skipped 1 file that cannot be played", nullptr, "1 fichier illisible ignoré"},
+    {"Skipped %d files that cannot be played", nullptr, "%d fichiers illisibles ignorés"},
+    {"End of playlist", nullptr, "Fin de la liste de lecture"},
+    {"The address gives a web page, not a stream", nullptr,
+     "L'adresse donne une page web, pas un flux"},
+    {"Not found on the server.", nullptr, "Introuvable sur le serveur."},
+    {"The server answered with an error.", nullptr, "Le serveur a répondu par une erreur."},
 };
 
 }  // namespace

@@ -8,20 +8,49 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <string_view>
 #include <system_error>
 
 namespace corvellum {
 
+namespace {
+
+// The playlist's rule for a URL entry: a letter, more scheme characters, then "://".
+bool IsUrlArgument(std::string_view arg) {
+    const std::size_t sep = arg.find("://");
+    if (sep == std::string_view::npos || sep < 2) return false;
+    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (!letter(arg[0])) return false;
+    for (std::size_t i = 1; i < sep; ++i) {
+        const char c = arg[i];
+        if (!letter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 std::vector<InstanceMessage> HandOffMessages(const std::vector<std::string>& paths) {
     std::vector<InstanceMessage> messages;
     for (const std::string& path : paths) {
-        std::error_code ec;
-        if (path.empty() || !std::filesystem::exists(std::filesystem::path(path), ec)) continue;
-        std::filesystem::path full = std::filesystem::absolute(path, ec);
-        if (ec) continue;
+        std::string target;
+        if (IsUrlArgument(path)) {
+            // A station address opens in the running player as it would in a new one.
+            target = path;
+        } else {
+            std::error_code ec;
+            if (path.empty() || !std::filesystem::exists(std::filesystem::path(path), ec)) {
+                continue;
+            }
+            std::filesystem::path full = std::filesystem::absolute(path, ec);
+            if (ec) continue;
+            target = full.string();
+        }
         InstanceMessage message;
         message.kind = messages.empty() ? COPYDATA_OPEN_FIRST : COPYDATA_OPEN_MORE;
-        message.path = full.string();
+        message.path = std::move(target);
         if (IsValidInstanceMessage(message)) messages.push_back(std::move(message));
     }
     if (messages.empty()) messages.push_back({COPYDATA_ACTIVATE, {}});

@@ -10,8 +10,9 @@
 namespace corvellum {
 
 // The messages a process started with these command-line paths sends the running player: every
-// path that names an existing file-system object, made absolute (the receiver runs in another
-// working folder), kind 1 for the first and 2 for the rest; with none, one kind 3 message.
+// URL ("scheme://...") as it is, and every path that names an existing file-system object, made
+// absolute (the receiver runs in another working folder), kind 1 for the first and 2 for the
+// rest; with none, one kind 3 message.
 std::vector<InstanceMessage> HandOffMessages(const std::vector<std::string>& paths);
 
 // Sends the messages in order over one connection and waits up to timeoutMs for the running

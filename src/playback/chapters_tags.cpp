@@ -51,9 +51,7 @@ std::string ChapterTitle(std::string_view subFrames, int version) {
     return title;
 }
 
-}  // namespace
-
-std::vector<Chapter> ChaptersFromVorbis(const std::vector<std::string>& comments) {
+std::map<long long, VorbisEntry> CollectVorbisEntries(const std::vector<std::string>& comments) {
     std::map<long long, VorbisEntry> entries;
     for (const std::string& comment : comments) {
         std::string_view rest = comment;
@@ -77,6 +75,13 @@ std::vector<Chapter> ChaptersFromVorbis(const std::vector<std::string>& comments
             entry.hasName = true;
         }
     }
+    return entries;
+}
+
+}  // namespace
+
+std::vector<Chapter> ChaptersFromVorbis(const std::vector<std::string>& comments) {
+    const std::map<long long, VorbisEntry> entries = CollectVorbisEntries(comments);
     std::vector<Chapter> chapters;
     for (const auto& [number, entry] : entries) {
         if (!(entry.time > 0) && number != 1) continue;
@@ -110,9 +115,34 @@ std::vector<Chapter> ChaptersFromId3v2(std::string_view tag) {
     return chapters;
 }
 
+std::vector<Chapter> ChaptersFromContainer(const std::vector<Chapter>& marks,
+                                           const std::vector<std::string>& comments) {
+    std::vector<Chapter> chapters = marks;
+    for (Chapter& chapter : chapters) {
+        if (!(chapter.start >= 0)) chapter.start = 0;  // NaN too
+    }
+    std::stable_sort(chapters.begin(), chapters.end(),
+                     [](const Chapter& a, const Chapter& b) { return a.start < b.start; });
+    // FFmpeg drops a CHAPTERnnNAME comment that comes before its CHAPTERnn time and leaves it
+    // among the tags; such a name still belongs to chapter nn.
+    const std::map<long long, VorbisEntry> leftovers = CollectVorbisEntries(comments);
+    for (std::size_t i = 0; i < chapters.size(); ++i) {
+        if (!chapters[i].title.empty()) continue;
+        const long long number = static_cast<long long>(i) + 1;
+        const auto named = leftovers.find(number);
+        chapters[i].title = named != leftovers.end() && named->second.hasName
+                                ? named->second.name
+                                : UnnamedChapter(number);
+    }
+    return chapters;
+}
+
 std::vector<Chapter> ChaptersFromTags(const TagSet& tags) {
     std::vector<Chapter> chapters = ChaptersFromVorbis(tags.vorbis);
     if (chapters.empty() && tags.id3v2) chapters = ChaptersFromId3v2(*tags.id3v2);
+    // FFmpeg moves Vorbis chapter comments out of the tag list into its own chapter list, and
+    // MP4 and Matroska have no tag form of them at all.
+    if (chapters.empty()) chapters = ChaptersFromContainer(tags.containerChapters, tags.vorbis);
     return chapters;
 }
 

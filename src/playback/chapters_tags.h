@@ -18,7 +18,12 @@ std::vector<Chapter> ChaptersFromVorbis(const std::vector<std::string>& comments
 // their place among the frames) and sorted by start time.
 std::vector<Chapter> ChaptersFromId3v2(std::string_view tag);
 
-// The Vorbis chapters, else the ID3v2 ones.
+// The container's chapter list in start order. An untitled chapter takes a CHAPTERnnNAME left
+// among the Vorbis comments for its place n, else is "Chapter n".
+std::vector<Chapter> ChaptersFromContainer(const std::vector<Chapter>& marks,
+                                           const std::vector<std::string>& comments);
+
+// The Vorbis chapters, else the ID3v2 ones, else the container's.
 std::vector<Chapter> ChaptersFromTags(const TagSet& tags);
 
 }  // namespace corvellum

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 
+#include "common/utf.h"
+
 namespace corvellum {
 
 namespace {
@@ -97,7 +99,7 @@ constexpr std::array<std::string_view, 80> kGenres = {
 std::string Field(std::string_view block, std::size_t offset, std::size_t width) {
     std::string_view field = block.substr(offset, width);
     const std::size_t end = field.find('\0');
-    return std::string(field.substr(0, end));
+    return EightBitText(field.substr(0, end));
 }
 
 }  // namespace

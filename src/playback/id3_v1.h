@@ -18,7 +18,7 @@ struct Id3v1Tag {
 };
 
 // Reads the block's fields; false (and an empty tag) when the block is shorter than 128 bytes.
-// The bytes are kept as they are: the program treats tag text as UTF-8.
+// The text is UTF-8 when its bytes are valid UTF-8, else read as Windows-1252.
 bool ParseId3v1(std::string_view block, Id3v1Tag& tag);
 
 // The standard name of an ID3v1 genre number, empty for 80 and above.

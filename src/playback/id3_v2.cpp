@@ -123,7 +123,8 @@ void WalkId3v2Frames(std::string_view frames, int version, const Id3v2FrameVisit
 std::string DecodeId3v2Text(unsigned char encoding, std::string_view bytes) {
     switch (encoding) {
         case 0:
-            return Latin1ToUtf8(bytes.substr(0, bytes.find('\0')));
+            // Declared Latin-1, but taggers write UTF-8 and Windows-1252 there as well.
+            return EightBitText(bytes.substr(0, bytes.find('\0')));
         case 1:
             if (bytes.size() >= 2 && Byte(bytes, 0) == 0xFE && Byte(bytes, 1) == 0xFF) {
                 return Utf16Text(bytes.substr(2), true);
@@ -135,7 +136,7 @@ std::string DecodeId3v2Text(unsigned char encoding, std::string_view bytes) {
         case 2:
             return Utf16Text(bytes, true);
         case 3:
-            return std::string(bytes.substr(0, bytes.find('\0')));
+            return EightBitText(bytes.substr(0, bytes.find('\0')));
         default:
             return {};
     }

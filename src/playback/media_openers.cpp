@@ -11,6 +11,10 @@
 #include "playback/player_feedback.h"
 #include "playback/player_position.h"
 #include "playback/player_syncs.h"
+#include "playback/station_link.h"
+#include "playback/stream_metadata.h"
+#include "playback/stream_title.h"
+#include "playback/tag_channel.h"
 #include "playback/video_handoff.h"
 #include "storage/database_positions.h"
 
@@ -79,6 +83,9 @@ void DropUrlSource(PlayerContext& ctx, engine::Handle source) {
 struct PreparedMedia {
     engine::Handle source = 0;
     int error = engine::kErrorOk;  // the engine's error when source is 0
+    // For a URL that failed: what its answer turned out to be.
+    std::uint32_t httpStatus = 0;
+    bool webPage = false;
 };
 
 // What the worker needs to know, copied on the window's thread: the worker never reads the
@@ -90,11 +97,31 @@ struct MediaRequest {
     engine::Handle soundFont = 0;
 };
 
+// A URL the engine refused may be a station's PLS or M3U link: its first stream is what the
+// user meant. Otherwise the answer tells a web page or an HTTP error from a dead server.
+void TryStationLink(const std::string& url, const engine::CancelFlag& cancel,
+                    PreparedMedia* result) {
+    if (result->error != engine::kErrorFileForm && result->error != engine::kErrorFileOpen) return;
+    const UrlAnswer answer = FetchUrlAnswer(url, cancel.get());
+    if (cancel && cancel->load()) return;
+    if (!answer.firstStream.empty() && answer.firstStream != url) {
+        result->source = engine::CreateUrlSourceAnyFormat(answer.firstStream, cancel);
+        if (result->source == 0) result->error = engine::LastError();
+        return;
+    }
+    result->httpStatus = answer.status;
+    result->webPage = answer.webPage;
+}
+
 // The worker's half: reading the file or connecting, probing and the first decode.
 PreparedMedia PrepareMedia(const MediaRequest& request, const engine::CancelFlag& cancel) {
     PreparedMedia result;
     if (request.url) {
         result.source = engine::CreateUrlSourceAnyFormat(request.path, cancel);
+        if (result.source == 0) {
+            result.error = engine::LastError();
+            TryStationLink(request.path, cancel, &result);
+        }
     } else if (IsMidiPath(request.path) && request.midiSinc) {
         result.source = engine::CreateMidiSource(request.path, engine::kSourceMidiSinc);
         if (result.source != 0 && request.soundFont != 0) {
@@ -205,7 +232,9 @@ bool FinishOpenUrl(PlayerContext& ctx, const std::string& url, bool silent,
     if (source == 0) {
         s.opening = false;
         if (!silent) {
-            PlayerShowMessage(ctx, UrlOpenErrorText(url, prepared.error), MessageIcon::kError);
+            std::string text = UrlAnswerErrorText(url, prepared.httpStatus, prepared.webPage);
+            if (text.empty()) text = UrlOpenErrorText(url, prepared.error);
+            PlayerShowMessage(ctx, text, MessageIcon::kError);
         }
         return false;
     }
@@ -213,6 +242,8 @@ bool FinishOpenUrl(PlayerContext& ctx, const std::string& url, bool silent,
     s.sourceStream = source;
     s.metaSync = SetMetaSync(ctx, source);
     SetNetworkNoticeSyncs(ctx, source);
+    // The song playing when the station was tuned in came before the sync and fires none.
+    RecordSong(ctx, StreamTitle(ReadTagSet(source)));
 
     // Streams always go through SoundTouch, whatever TempoAlgorithm says.
     SelectTempoKind(kTempoSoundTouch);

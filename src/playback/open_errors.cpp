@@ -8,8 +8,15 @@
 namespace corvellum {
 
 namespace {
+
 constexpr std::size_t kShownUrlUnits = 100;
+
+std::string ShownUrl(std::string_view url) {
+    if (Utf16Length(url) > kShownUrlUnits) return TruncateUtf16(url, kShownUrlUnits) + "...";
+    return std::string(url);
 }
+
+}  // namespace
 
 std::string FileOpenReason(int errorCode) {
     switch (errorCode) {
@@ -57,10 +64,22 @@ std::string FileOpenErrorText(std::string_view path, int errorCode) {
 }
 
 std::string UrlOpenErrorText(std::string_view url, int errorCode) {
-    std::string shown(url);
-    if (Utf16Length(url) > kShownUrlUnits) shown = TruncateUtf16(url, kShownUrlUnits) + "...";
-    return Translate("Cannot play URL:") + "\n" + shown + "\n\n" + Translate("Error: ") +
+    return Translate("Cannot play URL:") + "\n" + ShownUrl(url) + "\n\n" + Translate("Error: ") +
            UrlOpenReason(errorCode) + " (" + Translate("code ") + std::to_string(errorCode) + ")";
+}
+
+std::string UrlAnswerErrorText(std::string_view url, std::uint32_t httpStatus, bool webPage) {
+    const std::string head = Translate("Cannot play URL:") + "\n" + ShownUrl(url) + "\n\n";
+    if (httpStatus == 404 || httpStatus == 410) {
+        return head + Translate("Error: ") + Translate("Not found on the server.") + " (HTTP " +
+               std::to_string(httpStatus) + ")";
+    }
+    if (httpStatus >= 400) {
+        return head + Translate("Error: ") + Translate("The server answered with an error.") +
+               " (HTTP " + std::to_string(httpStatus) + ")";
+    }
+    if (webPage) return head + Translate("The address gives a web page, not a stream");
+    return {};
 }
 
 std::string VideoUnavailableText(std::string_view path, std::string_view detail) {

@@ -1,6 +1,7 @@
 // The texts of the boxes shown when a file, a URL or a video cannot be played.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,9 @@ std::string UrlOpenReason(int errorCode);
 std::string FileOpenErrorText(std::string_view path, int errorCode);
 // "Cannot play URL:", the URL (cut to 100 characters and "..."), the reason and the code.
 std::string UrlOpenErrorText(std::string_view url, int errorCode);
+// For a URL whose answer was a web page or an HTTP error: "Cannot play URL:", the URL and
+// what the answer was ("not found" for 404 and 410). Empty when neither applies.
+std::string UrlAnswerErrorText(std::string_view url, std::uint32_t httpStatus, bool webPage);
 // "Cannot play video file:", the file name, the reinstall hint and, when there is one, the
 // video engine's own reason.
 std::string VideoUnavailableText(std::string_view path, std::string_view detail);

@@ -27,6 +27,8 @@ struct PlayerHooks {
     // move by several tracks. Without them the player opens entries itself, without the
     // skip-on-failure rule.
     std::function<void(int index, bool start)> playEntry;
+    // Previous: plays index, skipping backwards over entries that fail.
+    std::function<void(int index)> playEntryBackward;
     std::function<void(bool start)> nextEntry;
     std::function<void(int count)> moveByTracks;
     // Writes the settings file now.

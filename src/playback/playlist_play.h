@@ -3,6 +3,7 @@
 // calls (end of stream, Previous, track seeks) here.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -36,6 +37,8 @@ struct PlaylistPlayer {
     // Most recent first; every entry that opens moves to the front.
     std::vector<std::string> recentFiles;
     PlaylistPlayerHooks hooks;
+    // Counts play requests; a failing open of an older one does not move on to its next entry.
+    std::uint64_t playRequests = 0;
 };
 
 // Opens entry `index` (paused at once unless start). A failing entry moves on to the next one,
@@ -43,6 +46,9 @@ struct PlaylistPlayer {
 // for an index outside the list and while the window's thread is inside this very call; an
 // open still pending on the worker is superseded (the last request wins).
 void PlaylistPlayEntry(PlaylistPlayer& player, int index, bool start);
+// Previous: the same, but a failing entry moves on to the one before it. A run of failures is
+// announced ("Skipped 2 files that cannot be played"), and so is running off either end.
+void PlaylistPlayEntryBackward(PlaylistPlayer& player, int index);
 
 // The Next key and the end of an entry: repeat track, shuffle, then the following entry;
 // past the last one repeat all goes back to the first, otherwise playback stops.
@@ -51,7 +57,8 @@ void PlaylistNextEntry(PlaylistPlayer& player, bool start);
 // Plays currentIndex + count, clamped to the list, unless that is the current entry.
 void PlaylistMoveByTracks(PlaylistPlayer& player, int count);
 
-// Points the context's playEntry, nextEntry and moveByTracks hooks at this model.
+// Points the context's playEntry, playEntryBackward, nextEntry and moveByTracks hooks at this
+// model.
 void InstallPlaylistHooks(PlaylistPlayer& player);
 
 }  // namespace corvellum

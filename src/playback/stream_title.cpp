@@ -1,5 +1,7 @@
 #include "playback/stream_title.h"
 
+#include "common/utf.h"
+
 namespace corvellum {
 
 namespace {
@@ -11,9 +13,7 @@ std::string QuotedAfter(std::string_view value, std::size_t markerEnd) {
     return std::string(value.substr(markerEnd, close - markerEnd));
 }
 
-}  // namespace
-
-std::string MetadataValue(std::string_view block, std::string_view name) {
+std::string RawMetadataValue(std::string_view block, std::string_view name) {
     const std::string single = std::string(name) + "='";
     std::size_t at = block.find(single);
     if (at != std::string_view::npos) {
@@ -32,6 +32,13 @@ std::string MetadataValue(std::string_view block, std::string_view name) {
         return std::string(block.substr(begin, end == std::string_view::npos ? end : end - begin));
     }
     return {};
+}
+
+}  // namespace
+
+std::string MetadataValue(std::string_view block, std::string_view name) {
+    // Stations send titles in whatever 8-bit encoding their software uses.
+    return EightBitText(RawMetadataValue(block, name));
 }
 
 StreamTitleParts SplitStreamTitle(std::string_view value) {

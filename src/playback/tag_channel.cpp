@@ -51,6 +51,11 @@ TagSet ReadTagSet(engine::Handle channel) {
     tags.http = List(channel, engine::TagKind::kHttp);
     tags.icy = List(channel, engine::TagKind::kIcy);
     tags.meta = Bytes(channel, engine::TagKind::kMeta).value_or(std::string());
+    std::vector<engine::ChapterMark> marks;
+    if (engine::GetChapterList(channel, &marks)) {
+        for (auto& mark : marks)
+            tags.containerChapters.push_back({mark.start, std::move(mark.title)});
+    }
     return tags;
 }
 

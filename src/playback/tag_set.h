@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "playback/chapter.h"
+
 namespace corvellum {
 
 struct TagSet {
@@ -24,6 +26,9 @@ struct TagSet {
     std::vector<std::string> icy;
     // The latest in-stream metadata block ("StreamTitle='...';StreamUrl='...';").
     std::string meta;
+    // The container's own chapter list (FFmpeg turns Vorbis CHAPTERnn comments, MP4 and
+    // Matroska chapters and ID3 CHAP frames into it); titles may be empty.
+    std::vector<Chapter> containerChapters;
 };
 
 }  // namespace corvellum

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "common/utf.h"
 #include "playback/id3_v2.h"
 #include "playback/stream_title.h"
 
@@ -44,7 +45,7 @@ std::string TagListValue(const std::vector<std::string>& list, std::string_view 
         const std::size_t equals = entry.find('=');
         if (equals == std::string::npos) continue;
         if (EqualsIgnoringCase(std::string_view(entry).substr(0, equals), name)) {
-            return entry.substr(equals + 1);
+            return EightBitText(std::string_view(entry).substr(equals + 1));
         }
     }
     return {};
@@ -57,7 +58,8 @@ std::string HeaderValue(const std::vector<std::string>& headers, std::string_vie
         std::size_t begin = name.size() + 1;
         while (begin < line.size() && line[begin] == ' ') ++begin;
         const std::size_t end = line.find_first_of("\r\n", begin);
-        return line.substr(begin, end == std::string::npos ? end : end - begin);
+        return EightBitText(
+            std::string_view(line).substr(begin, end == std::string::npos ? end : end - begin));
     }
     return {};
 }

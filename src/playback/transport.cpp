@@ -201,7 +201,12 @@ void PlayerPrevious(PlayerContext& ctx) {
         PlayerRefresh(ctx);
         return;
     }
-    PlayEntry(ctx, std::max(0, ctx.playlist.currentIndex - 1));
+    const int index = std::max(0, ctx.playlist.currentIndex - 1);
+    if (ctx.hooks.playEntryBackward) {
+        ctx.hooks.playEntryBackward(index);
+    } else {
+        PlayEntry(ctx, index);
+    }
 }
 
 void PlayerBeginning(PlayerContext& ctx) {

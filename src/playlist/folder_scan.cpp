@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "common/utf.h"
 #include "playlist/media_extensions.h"
@@ -91,6 +92,15 @@ void SortScannedPaths(std::vector<std::string>& paths) {
     for (std::size_t i = 0; i < paths.size(); ++i) paths[i] = std::move(keyed[i].path);
 }
 
+void ScanFolderSorted(const std::string& folder, std::vector<std::string>& out,
+                      const ScanControl& control) {
+    std::vector<std::string> found;
+    ScanFolder(folder, found, control);
+    SortScannedPaths(found);
+    out.insert(out.end(), std::make_move_iterator(found.begin()),
+               std::make_move_iterator(found.end()));
+}
+
 FolderExpansion ExpandToFolder(const std::string& path, const ScanControl& control) {
     FolderExpansion result;
     const std::size_t slash = path.find_last_of('/');
@@ -104,22 +114,22 @@ FolderExpansion ExpandToFolder(const std::string& path, const ScanControl& contr
         result.entries.push_back(path);
         return result;
     }
-    const std::string_view fileName = std::string_view(path).substr(slash + 1);
-    int start = -1;
     while (const dirent* ent = readdir(dir)) {
         if (control.cancelled()) break;
         if (IsDotOrDotDot(ent->d_name) || !IsSupportedAudioExtension(ent->d_name)) continue;
         std::string full = prefix + ent->d_name;
         if (KindOf(full, ent, true) != EntryKind::kFile) continue;
-        // File names differ by case alone on Linux, so only the exact name is the file itself.
-        if (start < 0 && fileName == ent->d_name) start = static_cast<int>(result.entries.size());
         result.entries.push_back(std::move(full));
         control.countFile();
     }
     closedir(dir);
     // A chosen file the folder rule leaves out (a video) must still play rather than nothing.
     if (result.entries.empty()) result.entries.push_back(path);
-    result.startIndex = start < 0 ? 0 : start;
+    SortScannedPaths(result.entries);
+    // File names differ by case alone on Linux, so only the exact name is the file itself.
+    const auto self = std::find(result.entries.begin(), result.entries.end(), path);
+    result.startIndex =
+        self == result.entries.end() ? 0 : static_cast<int>(self - result.entries.begin());
     return result;
 }
 

@@ -41,14 +41,19 @@ void ScanFolder(const std::string& folder, std::vector<std::string>& out,
 // Ordinal order of the UTF-16 forms, so a sub-folder's files sort by the sub-folder's name.
 void SortScannedPaths(std::vector<std::string>& paths);
 
+// ScanFolder, with the files it appends in SortScannedPaths order: Linux file systems list
+// folders in no useful order.
+void ScanFolderSorted(const std::string& folder, std::vector<std::string>& out,
+                      const ScanControl& control = {});
+
 struct FolderExpansion {
     std::vector<std::string> entries;
     int startIndex = 0;
 };
 
-// The audio files of the file's folder (not its sub-folders), unsorted, starting at the file
-// itself; just the path when it has no folder part, the folder cannot be read or holds no
-// audio file (a video chosen alone still plays).
+// The audio files of the file's folder (not its sub-folders), sorted as SortScannedPaths does,
+// starting at the file itself; just the path when it has no folder part, the folder cannot be read
+// or holds no audio file (a video chosen alone still plays).
 FolderExpansion ExpandToFolder(const std::string& path, const ScanControl& control = {});
 
 }  // namespace corvellum

@@ -100,7 +100,7 @@ std::vector<std::string> PasteEntriesFromUriList(std::string_view uriList,
         if (units == 0 || units > kMaxPastedPathUnits) return;
         switch (KindOfPath(path)) {
             case PathKind::kFolder:
-                ScanFolder(path, out, control);
+                ScanFolderSorted(path, out, control);
                 break;
             case PathKind::kFile:
                 if (IsSupportedAudioExtension(path) || IsPastableVideoExtension(path)) {
@@ -128,7 +128,7 @@ std::vector<std::string> PasteEntriesFromText(std::string_view text, const ScanC
         if (path.find('\0') != std::string::npos) return;
         switch (KindOfPath(path)) {
             case PathKind::kFolder:
-                ScanFolder(path, out, control);
+                ScanFolderSorted(path, out, control);
                 break;
             case PathKind::kFile:
                 if (IsSupportedAudioExtension(path)) out.push_back(std::move(path));

@@ -57,7 +57,7 @@ void ResolvePlaylistEntry(std::string entry, std::string_view folderPrefix,
         entry.insert(0, folderPrefix);
     }
     if (IsFolder(entry)) {
-        ScanFolder(entry, out, control);
+        ScanFolderSorted(entry, out, control);
         return;
     }
     out.push_back(std::move(entry));

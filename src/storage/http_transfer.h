@@ -1,6 +1,7 @@
 // One GET through libcurl with the bounds of HttpLimits; the building block of http.h.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -48,7 +48,7 @@ MainWindow::MainWindow(AppServices& services)
     : wxFrame(nullptr, wxID_ANY, "Corvellum", wxDefaultPosition, wxSize(500, 150),
               wxDEFAULT_FRAME_STYLE, "CorvellumWindow"),
       app_(services),
-      uiPort_(this),
+      uiPort_(this, &modalGate_),
       statusTimer_(this),
       schedulerTimer_(this) {
     created_ = create();
@@ -191,6 +191,7 @@ void MainWindow::refreshTitle() {
     in.video = ctx_.state.mediaKind == kMediaVideo;
     in.hasCurrentEntry = ctx_.playlist.hasCurrent();
     in.currentEntry = ctx_.playlist.current();
+    in.mediaOpen = TagChannel(ctx_.state) != 0;
     if (in.showTitleInWindow && in.hasCurrentEntry && !in.video) {
         in.titleText = PlayerTitleText(ctx_);
     }
@@ -299,6 +300,11 @@ void MainWindow::replaceAndPlay(std::vector<std::string> entries, int startIndex
 }
 
 void MainWindow::onInstanceMessage(const InstanceMessage& message) {
+    // Behind a message box (a failed open's, say) the hand-off waits for the box to close.
+    if (modalGate_.busy()) {
+        modalGate_.runOrDefer([this, message] { onInstanceMessage(message); });
+        return;
+    }
     if (message.kind == COPYDATA_ACTIVATE) {
         restoreFromTray();
         return;
@@ -358,6 +364,10 @@ void MainWindow::scanJoinedPaths() {
 }
 
 void MainWindow::onOpenBatchTimer() {
+    if (modalGate_.busy()) {
+        modalGate_.runOrDefer([this] { onOpenBatchTimer(); });
+        return;
+    }
     std::optional<BatchPlay> play =
         openBatch_->expire(ctx_.settings.playback.loadFolder, ctx_.settings.playback.bringToFront);
     if (!play) return;
@@ -373,7 +383,9 @@ void MainWindow::onOpenBatchTimer() {
             return StartEntriesForPaths(paths, loadFolder, control);
         },
         [this](FolderExpansion batch) {
-            if (!batch.entries.empty()) replaceAndPlay(std::move(batch.entries), batch.startIndex);
+            if (batch.entries.empty()) return;
+            modalGate_.runOrDefer(
+                [this, batch] { replaceAndPlay(batch.entries, batch.startIndex); });
         });
 }
 

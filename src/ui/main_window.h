@@ -156,6 +156,8 @@ class MainWindow final : public wxFrame {
     AppServices& app_;
     PlayerContext ctx_;
     Database database_;
+    // Before uiPort_, which reports its boxes to it.
+    ModalGate modalGate_;
     WxUiPort uiPort_;
     std::unique_ptr<PlayerEffects> effects_;
     Recorder recorder_;

@@ -67,7 +67,13 @@ MessageAnswer WxUiPort::showMessage(const std::string& text, const std::string& 
     }
     wxMessageDialog box(owner_, Wx(text), Wx(caption), style);
     box.SetOKCancelLabels(Wx(Translate("OK")), Wx(Translate("Cancel")));
-    switch (box.ShowModal()) {
+    if (gate_) gate_->enter();
+    const int shown = box.ShowModal();
+    if (gate_) {
+        // After the code that showed the box has returned, not inside it.
+        for (ModalGate::Work& work : gate_->leave()) owner_->CallAfter(std::move(work));
+    }
+    switch (shown) {
         case wxID_YES:
             return MessageAnswer::kYes;
         case wxID_NO:

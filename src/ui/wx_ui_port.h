@@ -4,12 +4,13 @@
 #include <wx/window.h>
 
 #include "common/ui_port.h"
+#include "ui/logic/modal_gate.h"
 
 namespace corvellum {
 
 class WxUiPort final : public UiPort {
   public:
-    explicit WxUiPort(wxWindow* owner) : owner_(owner) {}
+    explicit WxUiPort(wxWindow* owner, ModalGate* gate = nullptr) : owner_(owner), gate_(gate) {}
 
     MessageAnswer showMessage(const std::string& text, const std::string& caption, MessageIcon icon,
                               MessageButtons buttons) override;
@@ -24,6 +25,7 @@ class WxUiPort final : public UiPort {
 
   private:
     wxWindow* owner_;
+    ModalGate* gate_;
 };
 
 }  // namespace corvellum

@@ -26,6 +26,18 @@ TEST(Id3v1, ReadsVersionOneOneFieldsAndTrack) {
     EXPECT_EQ(tag.genre, 17);
 }
 
+TEST(Id3v1, EightBitFieldsAreUtf8WhenValidElseWindows1252) {
+    // Latin-1 bytes as old taggers wrote them, and one field already in UTF-8.
+    const std::string block = Id3v1Block("Caf\xE9 \x96 D\xE9j\xE0 vu", "Bj\xC3\xB6rk", "\xC9t\xE9",
+                                         "1999", "\x80 5", 1, 0);
+    Id3v1Tag tag;
+    ASSERT_TRUE(ParseId3v1(block, tag));
+    EXPECT_EQ(tag.title, "Caf\xC3\xA9 \xE2\x80\x93 D\xC3\xA9j\xC3\xA0 vu");
+    EXPECT_EQ(tag.artist, "Bj\xC3\xB6rk");
+    EXPECT_EQ(tag.album, "\xC3\x89t\xC3\xA9");
+    EXPECT_EQ(tag.comment, "\xE2\x82\xAC 5");
+}
+
 TEST(Id3v1, VersionOneZeroKeepsThirtyByteCommentAndHasNoTrack) {
     // Byte 125 is part of the comment here, so byte 126 is no track number.
     const std::string comment(30, 'c');

@@ -37,6 +37,10 @@ TEST(Id3v2Text, DecodesAllFourEncodingsInVersionsThreeAndFour) {
         {"utf16 odd length", Text(2, Utf16Be(u"Ab") + "\x00"), "Ab"},
         {"utf16 surrogate pair", Text(1, kBomLe + Utf16Le(u"\U0001F3B5")), "\xF0\x9F\x8E\xB5"},
         {"utf8", Text(3, std::string("\xE2\x99\xAA ok\0", 7)), "\xE2\x99\xAA ok"},
+        // 8-bit text: UTF-8 when it is valid UTF-8, else Windows-1252 (0x80..0x9F included).
+        {"latin1 holding utf8", Text(0, "Caf\xC3\xA9"), "Caf\xC3\xA9"},
+        {"latin1 as cp1252", Text(0, "\x93Hi\x94 \x80"), "\xE2\x80\x9CHi\xE2\x80\x9D \xE2\x82\xAC"},
+        {"utf8 holding cp1252", Text(3, "Caf\xE9"), "Caf\xC3\xA9"},
         {"unknown encoding", Text(4, "Song"), ""},
         {"encoding only", Text(1, ""), ""},
     };

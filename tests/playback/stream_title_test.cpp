@@ -7,6 +7,12 @@
 namespace corvellum {
 namespace {
 
+TEST(MetadataValue, EightBitTitlesAreReadAsWindows1252UnlessValidUtf8) {
+    EXPECT_EQ(MetadataValue("StreamTitle='Beyonc\xE9 - D\xE9j\xE0 Vu';", "StreamTitle"),
+              "Beyonc\xC3\xA9 - D\xC3\xA9j\xC3\xA0 Vu");
+    EXPECT_EQ(MetadataValue("StreamTitle='Caf\xC3\xA9';", "StreamTitle"), "Caf\xC3\xA9");
+}
+
 TEST(MetadataValue, ReadsQuotedStreamTitle) {
     const struct {
         std::string block;

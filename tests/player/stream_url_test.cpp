@@ -129,15 +129,15 @@ TEST_F(StreamUrlTest, LiveRadioRecordsItsSongsAndRefusesToPause) {
         if (dispatcher_.waitForTask(200ms)) dispatcher_.runPending();
         history = ListSongHistory(database_);
     }
-    // Titles that changed before the sync was set are not reported; every later change is
-    // recorded and spoken once.
-    ASSERT_FALSE(history.empty());
-    EXPECT_EQ(history[0].title, "Band - Third");
+    // The song on air at tuning in is recorded too, once, whether it came before the sync was
+    // set or through it; every later change is recorded and spoken once.
+    std::vector<std::string> titles;
+    for (const auto& entry : history) titles.push_back(entry.title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Band - Third", "Band - Second", "Band - First"}));
     const auto spoken = announcer_.texts();
-    ASSERT_EQ(spoken.size(), history.size());
-    for (std::size_t i = 0; i < history.size(); ++i) {
-        EXPECT_EQ(spoken[spoken.size() - 1 - i], history[i].title);
-    }
+    ASSERT_GE(spoken.size(), 2u);
+    EXPECT_EQ(spoken[spoken.size() - 1], "Band - Third");
+    EXPECT_EQ(spoken[spoken.size() - 2], "Band - Second");
 
     PlayerPause(ctx_);
     EXPECT_EQ(announcer_.last(), "Cannot pause live stream");

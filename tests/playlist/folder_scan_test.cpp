@@ -115,15 +115,45 @@ TEST(ExpandToFolder, GivesTheFoldersAudioFilesStartingAtTheFile) {
     WriteFile(dir / "sub.mp3/deeper.mp3", "x");
 
     FolderExpansion e = ExpandToFolder(root + "/song.wav");
-    EXPECT_EQ(Sorted(e.entries), Sorted({root + "/01.mp3", root + "/02.flac", root + "/03.ogg",
-                                         root + "/Song.wav", root + "/song.wav"}));
-    ASSERT_GE(e.startIndex, 0);
-    ASSERT_LT(e.startIndex, static_cast<int>(e.entries.size()));
-    EXPECT_EQ(e.entries[e.startIndex], root + "/song.wav");
+    EXPECT_EQ(e.entries,
+              (std::vector<std::string>{root + "/01.mp3", root + "/02.flac", root + "/03.ogg",
+                                        root + "/Song.wav", root + "/song.wav"}));
+    EXPECT_EQ(e.startIndex, 4);
 
     FolderExpansion video = ExpandToFolder(root + "/clip.mp4");
     EXPECT_EQ(video.entries.size(), 5u);
     EXPECT_EQ(video.startIndex, 0);
+}
+
+// Names written in shuffled order: the folder lists them in its own order (creation order,
+// hash order), and the result must not depend on it.
+TEST(ScanFolderSorted, ExpansionAndFolderScansComeOutSorted) {
+    TempDir dir;
+    const std::string root = dir.path().string();
+    const std::vector<std::string> shuffled = {"07 g.mp3", "02 b.mp3", "10 j.mp3", "01 a.mp3",
+                                               "05 e.mp3", "09 i.mp3", "03 c.mp3", "08 h.mp3",
+                                               "04 d.mp3", "06 f.mp3", "B.mp3",    "a.mp3"};
+    for (const std::string& name : shuffled) WriteFile(dir / name, "x");
+    fs::create_directory(dir / "05 sub");
+    WriteFile(dir / "05 sub/z.mp3", "x");
+    WriteFile(dir / "05 sub/y.mp3", "x");
+    std::vector<std::string> files;
+    for (const std::string& name : shuffled) files.push_back(root + "/" + name);
+    std::sort(files.begin(), files.end());  // ASCII names: bytes order as UTF-16 does
+
+    const FolderExpansion e = ExpandToFolder(root + "/05 e.mp3");
+    EXPECT_EQ(e.entries, files);
+    EXPECT_EQ(e.entries[static_cast<std::size_t>(e.startIndex)], root + "/05 e.mp3");
+
+    std::vector<std::string> tree = files;
+    tree.push_back(root + "/05 sub/y.mp3");
+    tree.push_back(root + "/05 sub/z.mp3");
+    std::sort(tree.begin(), tree.end());
+    std::vector<std::string> out = {"/kept/first.mp3"};
+    ScanFolderSorted(root, out);
+    ASSERT_EQ(out.size(), tree.size() + 1);
+    EXPECT_EQ(out[0], "/kept/first.mp3");  // appended after what the list held
+    EXPECT_EQ(std::vector<std::string>(out.begin() + 1, out.end()), tree);
 }
 
 TEST(ExpandToFolder, FallsBackToThePathItself) {

@@ -84,11 +84,9 @@ TEST(LoadM3u, ResolvesEntriesAgainstThePlaylistFolder) {
     EXPECT_EQ(got[3], "/abs/path.mp3");
     EXPECT_EQ(got[4], "HTTPS://radio.example/live");
     EXPECT_EQ(got[5], "ftp://host/file.mp3");
-    // The folder line became its audio files, in whatever order the folder lists them.
-    Entries folder = {got[6], got[7]};
-    std::sort(folder.begin(), folder.end());
-    EXPECT_EQ(folder, (Entries{root + "/lists/../Album/CD1/one.mp3",
-                               root + "/lists/../Album/CD1/two.flac"}));
+    // The folder line became its audio files, sorted as the other scans are.
+    EXPECT_EQ(got[6], root + "/lists/../Album/CD1/one.mp3");
+    EXPECT_EQ(got[7], root + "/lists/../Album/CD1/two.flac");
     EXPECT_EQ(got[8], root + "/lists/x");
 }
 

@@ -4,11 +4,13 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <utility>
 
 #include "i18n/translate.h"
 #include "playback/media_openers.h"
 #include "playback/player_position.h"
 #include "playback/player_volume.h"
+#include "playback/playlist_play_commands.h"
 #include "playback/transport.h"
 #include "playlist_play_fixture.h"
 #include "support/local_http_server.h"
@@ -230,6 +232,38 @@ TEST_F(AsyncOpenTest, FailingEntriesAreSkippedOnTheWorker) {
     // Files that fail move on silently; a URL that fails is always explained.
     ASSERT_EQ(ui_.messages.size(), 1u);
     EXPECT_NE(ui_.messages[0].text.find(server_.Url("/missing")), std::string::npos);
+}
+
+// A message box runs its own event loop: another instance's files can be played while the box
+// of a failed open is still up. When the box closes, the failed open must not move on to its
+// next entry, which now belongs to the new list.
+TEST_F(AsyncOpenTest, AHandOffDuringAFailedOpensBoxIsNotOvertakenByTheOldSkip) {
+    class BoxWithHandOff : public RecordingUiPort {
+      public:
+        MessageAnswer showMessage(const std::string& text, const std::string& caption,
+                                  MessageIcon icon, MessageButtons buttons) override {
+            const MessageAnswer answer = RecordingUiPort::showMessage(text, caption, icon, buttons);
+            if (handOff) std::exchange(handOff, nullptr)();
+            return answer;
+        }
+        std::function<void()> handOff;
+    } box;
+    ctx_.ui = &box;
+    const std::vector<std::string> handed = Tones(3, "h");
+    box.handOff = [&] { PlaylistReplaceAndPlay(*player_, handed, 0); };
+    // A URL that fails is explained even in a longer list.
+    SetPlaylist({server_.Url("/missing"), WriteTone("next.wav", 2.0)});
+
+    ctx_.hooks.playEntry(0, true);
+    ASSERT_TRUE(PumpUntil([&] { return !started_.empty(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !PlayerOpenPending(ctx_); }));
+    dispatcher_.runPending();
+    ASSERT_EQ(box.messages.size(), 1u);
+    EXPECT_EQ(ctx_.playlist.entries, handed);
+    EXPECT_EQ(ctx_.playlist.currentIndex, 0);
+    EXPECT_EQ(started_, std::vector<int>{0});
+    EXPECT_TRUE(IsPlaying());
+    ctx_.ui = &ui_;
 }
 
 TEST_F(AsyncOpenTest, NextPressedManyTimesEndsOnTheLastRequest) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "playback/tag_channel.h"
 #include "playback/transport.h"
 #include "playlist_play_fixture.h"
 
@@ -57,6 +58,66 @@ TEST_F(PlaylistPlayTest, AFileThatVanishedIsSkipped) {
     EXPECT_EQ(ctx_.playlist.currentIndex, 1);
     EXPECT_TRUE(IsPlaying());
     EXPECT_TRUE(ui_.messages.empty());
+}
+
+TEST_F(PlaylistPlayTest, BadEntriesAreSkippedInTheDirectionOfTravelAndSaidSo) {
+    StartOutput();
+    SetPlaylist({WriteTone("a.wav", 20.0), WriteBroken("b.wav"), WriteBroken("c.wav"),
+                 WriteTone("d.wav", 20.0), WriteBroken("e.wav")});
+
+    ctx_.hooks.playEntry(3, true);
+    ASSERT_EQ(ctx_.playlist.currentIndex, 3);
+    announcer_.clear();
+    // Previous from d: c and b fail, so it lands on a, not back on d.
+    PlayerPrevious(ctx_);
+    EXPECT_EQ(ctx_.playlist.currentIndex, 0);
+    EXPECT_TRUE(IsPlaying());
+    EXPECT_EQ(announcer_.texts(),
+              std::vector<std::string>{"Skipped 2 files that cannot be played"});
+
+    // Forward from a the same two are skipped, and the track change rides on the same sentence.
+    ctx_.settings.speech.trackChange = true;
+    announcer_.clear();
+    PlaylistNextEntry(*player_, true);
+    EXPECT_EQ(ctx_.playlist.currentIndex, 3);
+    ASSERT_EQ(announcer_.texts().size(), 1u);
+    EXPECT_EQ(announcer_.last().rfind("Skipped 2 files that cannot be played. ", 0), 0u)
+        << announcer_.last();
+    EXPECT_NE(announcer_.last().find("d.wav"), std::string::npos) << announcer_.last();
+
+    // Past d only e is left, which fails: the end of the list is said.
+    announcer_.clear();
+    const int refreshes = titleRefreshes_;
+    PlaylistNextEntry(*player_, true);
+    EXPECT_EQ(ctx_.playlist.currentIndex, 4);
+    EXPECT_EQ(ctx_.state.playStream, 0u);
+    // The title is refreshed with nothing open, so it no longer names d nor e.
+    EXPECT_EQ(TagChannel(ctx_.state), 0u);
+    EXPECT_GT(titleRefreshes_, refreshes);
+    EXPECT_EQ(announcer_.texts(),
+              std::vector<std::string>{"Skipped 1 file that cannot be played. End of playlist"});
+    EXPECT_EQ(started_, (std::vector<int>{3, 0, 3}));
+    EXPECT_TRUE(ui_.messages.empty());
+}
+
+TEST_F(PlaylistPlayTest, PreviousAndTrackMovesBackOverBadEntriesToTheTop) {
+    StartOutput();
+    ctx_.settings.movement.currentSeek = 9;  // "1 track"
+    ctx_.settings.movement.seekUnits[9] = true;
+    SetPlaylist({WriteBroken("a.wav"), WriteBroken("b.wav"), WriteTone("c.wav", 20.0),
+                 WriteTone("d.wav", 20.0)});
+    ctx_.hooks.playEntry(3, true);
+    ASSERT_EQ(ctx_.playlist.currentIndex, 3);
+    // A one-track move back lands on c; a second one finds only bad entries before it.
+    PlayerSeekBackward(ctx_);
+    EXPECT_EQ(ctx_.playlist.currentIndex, 2);
+    announcer_.clear();
+    PlayerSeekBackward(ctx_);
+    EXPECT_EQ(ctx_.playlist.currentIndex, 0);
+    EXPECT_EQ(ctx_.state.playStream, 0u);
+    EXPECT_EQ(announcer_.texts(),
+              std::vector<std::string>{"Skipped 2 files that cannot be played. End of playlist"});
+    EXPECT_FALSE(ctx_.state.playBusy);
 }
 
 TEST_F(PlaylistPlayTest, ASingleFailingEntryIsShownInABox) {

@@ -9,6 +9,7 @@
 #include "i18n/translate.h"
 #include "ui/logic/desktop_open.h"
 #include "ui/logic/doc_files.h"
+#include "ui/logic/modal_gate.h"
 #include "ui/logic/recent_menu.h"
 #include "ui/logic/startup_playlist.h"
 #include "ui/logic/status_text.h"
@@ -45,8 +46,43 @@ TEST(WindowTitle, FollowsTheRule) {
         {"url",
          {true, false, "", true, "http://host/live/stream", "No title"},
          "Corvellum - stream"},
+        // The entry failed to open: it is current, but nothing plays.
+        {"failed open",
+         {true, false, "", true, "/m/broken.mp3", "Nothing playing", false},
+         "Corvellum"},
+        {"failed video open stays with the video rule",
+         {true, true, "", true, "/v/film.mkv", "", false},
+         "Corvellum - film.mkv"},
     };
     for (const auto& c : cases) EXPECT_EQ(WindowTitleText(c.in), c.expected) << c.what;
+}
+
+TEST(WindowTitle, PlaceholdersInTheInterfaceLanguageGiveTheFileName) {
+    BuildStringTable();
+    SetLanguage("fr");
+    TitleInputs in{true, false, "", true, "/m/chanson.mp3", TranslateUtf8("No title")};
+    ASSERT_NE(in.titleText, "No title");
+    EXPECT_EQ(WindowTitleText(in), "Corvellum - chanson.mp3");
+    SetLanguage("en");
+}
+
+TEST(ModalGate, WorkWaitsForTheLastBoxAndComesBackInOrder) {
+    ModalGate gate;
+    std::vector<int> ran;
+    EXPECT_TRUE(gate.runOrDefer([&] { ran.push_back(1); }));  // no box: at once
+    gate.enter();
+    EXPECT_FALSE(gate.runOrDefer([&] { ran.push_back(2); }));
+    gate.enter();  // a box over the box
+    EXPECT_FALSE(gate.runOrDefer([&] { ran.push_back(3); }));
+    EXPECT_TRUE(gate.leave().empty());  // the inner box closed, the outer one is still up
+    EXPECT_TRUE(gate.busy());
+    auto waiting = gate.leave();
+    EXPECT_FALSE(gate.busy());
+    EXPECT_EQ(ran, std::vector<int>{1});
+    for (auto& work : waiting) work();
+    EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+    EXPECT_TRUE(gate.leave().empty());  // an unmatched close changes nothing
+    EXPECT_FALSE(gate.busy());
 }
 
 TEST(StatusText, PartsOfTheBar) {

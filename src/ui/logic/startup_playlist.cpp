@@ -41,7 +41,8 @@ FolderExpansion StartEntriesForPaths(const std::vector<std::string>& paths, bool
                                      const ScanControl& control) {
     FolderExpansion start;
     start.entries = EntriesForPaths(paths, control);
-    if (loadFolder && start.entries.size() == 1)
+    // A URL has no folder to expand to; it plays as Open URL would play it.
+    if (loadFolder && start.entries.size() == 1 && !IsUrlEntry(start.entries.front()))
         return ExpandToFolder(start.entries.front(), control);
     return start;
 }

@@ -1,5 +1,7 @@
 #include "ui/logic/window_title.h"
 
+#include "i18n/translate.h"
+
 namespace corvellum {
 
 std::string_view FileNameOf(std::string_view path) {
@@ -14,10 +16,13 @@ std::string WindowTitleText(const TitleInputs& in) {
     if (in.video) {
         shown = in.videoTitle;
         if (shown.empty() && in.hasCurrentEntry) shown = FileNameOf(in.currentEntry);
-    } else if (in.hasCurrentEntry) {
-        // The tag text's placeholders say nothing useful in a title; the file name does.
-        const bool placeholder =
-            in.titleText.empty() || in.titleText == "No title" || in.titleText == "Nothing playing";
+    } else if (in.hasCurrentEntry && in.mediaOpen) {
+        // The tag text's placeholders say nothing useful in a title; the file name does. They
+        // come in the language of the interface.
+        const bool placeholder = in.titleText.empty() || in.titleText == "No title" ||
+                                 in.titleText == "Nothing playing" ||
+                                 in.titleText == TranslateUtf8("No title") ||
+                                 in.titleText == TranslateUtf8("Nothing playing");
         shown = placeholder ? std::string(FileNameOf(in.currentEntry)) : in.titleText;
     }
     if (!shown.empty()) title += " - " + shown;

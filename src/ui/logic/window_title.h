@@ -13,6 +13,8 @@ struct TitleInputs {
     bool hasCurrentEntry = false;  // the playlist's current index is valid
     std::string currentEntry;      // its path or URL
     std::string titleText;         // the title text of the tags ("No title", "Nothing playing")
+    // Audio media is open; after a failed open nothing is, and the entry is not named.
+    bool mediaOpen = true;
 };
 
 std::string WindowTitleText(const TitleInputs& in);
