@@ -104,7 +104,6 @@ const StringRow kRows[] = {
     {"PLS Playlists", nullptr, "Listes de lecture PLS"},
     {"M3U Playlist", nullptr, "Liste de lecture M3U"},
     {"Getting stream...", nullptr, "Obtention du flux..."},
-    {"%s of %s", nullptr, "%s sur %s"},
     {"Select file", nullptr, "Choisir un fichier"},
     {"No favorites yet: add a station in the Radio dialog first", nullptr,
      "Aucun favori : ajoutez d'abord une station dans la boîte Radio"},
