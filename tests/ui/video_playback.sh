@@ -48,7 +48,6 @@ wait_for_line "0:08"
 
 # Its end is the playlist's end: playback stops, the window goes back to audio.
 for _ in $(seq 100); do
-    [ "$(xdotool getwindowname "$WID")" = "Corvellum - clip.mkv" ] || break
     width=$(xdotool getwindowgeometry "$WID" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
     [ "$width" -lt 640 ] && break
     sleep 0.1
