@@ -30,7 +30,14 @@ const StringRow kRows[] = {
     {"%d complete, %d failed", nullptr, "%d terminés, %d en échec"},
     {"%d downloads complete", nullptr, "%d téléchargements terminés"},
     {"Downloads stopped: the disk is full", nullptr,
-     "Téléchargements arrêtés : le disque est plein"},
+     "Téléchargements arrêtés : le disque est plein"},    {"Loading episodes...", nullptr, "Chargement des épisodes..."},
+    {"(played)", nullptr, "(écouté)"},
+    {"(started)", nullptr, "(commencé)"},
+    {"(%s left)", nullptr, "(reste %s)"},
+    {"Failed to unsubscribe", nullptr, "Impossible de se désabonner"},
+    {"Description", nullptr, "Description"},
+    {"Results", nullptr, "Résultats"},
+    {"Details", nullptr, "Détails"},
 };
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "ui/logic/status_text.h"
 #include "ui/logic/window_title.h"
 #include "ui/playlist_manager_dialog.h"
+#include "ui/podcasts_dialog.h"
 #include "ui/translate_ui.h"
 
 namespace corvellum {
@@ -100,7 +101,10 @@ bool MainWindow::create() {
     playlist_ = std::make_unique<PlaylistPlayer>(ctx_);
     playlist_->recentFiles = LoadRecentFiles(SettingsPath());
     playlist_->hooks.shuffleChanged = [this](bool on) { menu_.bar->Check(cmd::kShuffle, on); };
-    playlist_->hooks.entryStarted = [](int) { NotifyPlaylistManagerEntryStarted(); };
+    playlist_->hooks.entryStarted = [this](int) {
+        NotifyPlaylistManagerEntryStarted();
+        LoadQueuedEpisodeChapters(ctx_);
+    };
     InstallPlaylistHooks(*playlist_);
     // Folders and playlist files are read on its worker, never here.
     scans_ = std::make_unique<FolderScanJob>(&app_.dispatcher);
@@ -377,6 +381,7 @@ void MainWindow::closeSequence() {
     // Transfers are aborted (their partial files deleted) and their threads joined while the
     // dispatcher they report to still exists.
     ShutdownDownloads();
+    ShutdownPodcastTasks();
     statusTimer_.Stop();
     schedulerTimer_.Stop();
     if (batchTimer_) batchTimer_->stop();

@@ -102,6 +102,7 @@ class MainWindow final : public wxFrame {
     void jumpToBookmark(const BookmarkJump& jump);
     void showSongHistory();
     void showScheduler();
+    void showPodcasts();
     void showPresetMenu();
 
     void toggleRecording();

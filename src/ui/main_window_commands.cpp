@@ -94,6 +94,9 @@ void MainWindow::runCommandOnce(int id, long param) {
         case cmd::kSchedule:
             showScheduler();
             return;
+        case cmd::kPodcasts:
+            showPodcasts();
+            return;
         case cmd::kEffectPresetsMenu:
             showPresetMenu();
             return;
