@@ -10,6 +10,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -167,6 +168,13 @@ class PodcastsDialog : public wxDialog {
         SetEscapeId(wxID_CANCEL);
         NameControls(this);
         Bind(wxEVT_CHAR_HOOK, &PodcastsDialog::onKey, this);
+        // A page change puts the focus on the page's first field, where its keys work.
+        tabs_->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& event) {
+            wxWindow* first = event.GetSelection() == 0 ? static_cast<wxWindow*>(subscriptions_)
+                                                        : static_cast<wxWindow*>(searchEdit_);
+            CallAfter([first] { first->SetFocus(); });
+            event.Skip();
+        });
 
         PodcastsState& state = State();
         state.episodes.clear();
@@ -231,7 +239,10 @@ class PodcastsDialog : public wxDialog {
         page->SetSizer(column);
 
         subscriptions_->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) { loadEpisodes(true); });
+        // wxGTK turns Enter in a list into a double click before any key handler sees it; the
+        // button still held tells a real double click (the caret episode alone) from Enter.
         episodes_->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) {
+            if (!wxGetMouseState().LeftIsDown()) return playRows(selectedRows());
             const int caret = ListCaretRow(episodes_);
             if (caret >= 0) playRows({caret});
         });
@@ -281,7 +292,9 @@ class PodcastsDialog : public wxDialog {
         page->SetSizer(column);
 
         search->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { runSearch(); });
-        results_->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) { subscribeToResult(); });
+        results_->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) {
+            wxGetMouseState().LeftIsDown() ? subscribeToResult() : preview();
+        });
         subscribe->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { subscribeToResult(); });
         importOpml->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { this->importOpml(); });
         addUrl->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { addByUrl(); });

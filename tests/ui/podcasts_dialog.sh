@@ -1,0 +1,114 @@
+# The Podcasts dialog against a local server serving a feed fixture: every control named, a
+# feed added by URL, its episodes loaded on a worker, two checked with Ctrl+Space and played in
+# list order, Escape closes.
+source "$UI_LIB"
+
+FEED_DIR=$UI_WORK/feed
+mkdir -p "$FEED_DIR"
+cp "$UI_HERE/../fixtures/podcasts/local_feed.xml" "$FEED_DIR/feed.xml"
+for n in 1 2 3; do
+    make_tone "ep$n.wav" 20 $((300 + 100 * n))
+    ffmpeg -loglevel error -i "$UI_WORK/media/ep$n.wav" -c:a libmp3lame -b:a 64k "$FEED_DIR/ep$n.mp3"
+done
+for n in 2 3; do
+    printf '{"version":"1.2.0","chapters":[{"startTime":0,"title":"Intro %s"},{"startTime":5,"title":"Part %s"}]}' \
+        $n $n >"$FEED_DIR/ep${n}_chapters.json"
+done
+cat >"$UI_WORK/feed_server.py" <<'PY'
+import functools, http.server, os, sys
+work, root = sys.argv[1], sys.argv[2]
+class Quiet(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        with open(os.path.join(work, "requests.txt"), "a") as log:
+            log.write(self.path + "\n")
+srv = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Quiet, directory=root))
+open(os.path.join(work, "port"), "w").write(str(srv.server_address[1]))
+srv.serve_forever()
+PY
+python3 "$UI_WORK/feed_server.py" "$UI_WORK" "$FEED_DIR" &
+SERVER_PID=$!
+trap 'kill $SERVER_PID 2>/dev/null || true' EXIT
+for _ in $(seq 50); do [ -s "$UI_WORK/port" ] && break; sleep 0.1; done
+FEED_URL="http://127.0.0.1:$(cat "$UI_WORK/port")/feed.xml"
+
+start_player
+MAIN_WID=$WID
+keys ctrl+shift+p
+focus_new_window '^Podcasts$' "the Podcasts dialog did not open"
+DIALOG_WID=$WID
+/usr/bin/python3 "$UI_HERE/atspi_dialog.py" "Podcasts" "table: Subscriptions:" \
+    "table: Episodes:" "text: Description" "push button: Download" "push button: Download All" \
+    "push button: Export OPML..." "push button: Refresh" "push button: Close" ||
+    fail "the Subscriptions page has an unnamed or missing control"
+
+# The Search page: Add URL with the fixture feed.
+keys ctrl+Page_Down
+sleep 0.5
+/usr/bin/python3 "$UI_HERE/atspi_dialog.py" "Podcasts" "text: Search iTunes:" \
+    "push button: Search" "table: Results" "push button: Subscribe" \
+    "push button: Import OPML..." "push button: Add URL..." ||
+    fail "the Search page has an unnamed or missing control"
+keys alt+a
+focus_new_window '^Add Podcast$' "the Add Podcast box did not open"
+/usr/bin/python3 "$UI_HERE/atspi_dialog.py" "Add Podcast" "text: Feed URL:" "text: Username:" \
+    "password text: Password:" >/dev/null || fail "the Add Podcast box has an unnamed control"
+xdotool type --delay 20 "$FEED_URL"
+keys Return
+wait_for_line "Fetching feed"
+wait_for_line "Podcast added"
+
+# Back on the Subscriptions page, Enter on the new subscription loads its episodes.
+xdotool windowfocus --sync "$DIALOG_WID"
+keys ctrl+Page_Up
+sleep 0.5
+before=$(speech_lines)
+keys Return
+wait_for_line "Loading episodes..."
+wait_for_line "3 episodes"
+tail -n +"$((before + 1))" "$SPEECH" | head -n 1 | grep -qx "Loading episodes..." ||
+    fail "\"Loading episodes...\" was not said first"
+
+# The rows as a screen reader reads them: title, date and snippet.
+/usr/bin/python3 - "$UI_HERE" >"$UI_WORK/rows.txt" <<'PY' || fail "episode rows not readable"
+import sys
+sys.path.insert(0, sys.argv[1])
+import pyatspi
+from atspi_common import open_window, walk
+window = open_window("Podcasts", 10, 0.2, lambda app, w: w.name == "Podcasts")
+rows = []
+def visit(acc):
+    if acc.getRole() == pyatspi.ROLE_TABLE and acc.name == "Episodes:":
+        for cell in acc:
+            if cell is not None and cell.getRole() == pyatspi.ROLE_TABLE_CELL:
+                rows.append(cell.name)
+walk(window, visit)
+print("\n".join(rows))
+sys.exit(0 if rows else 1)
+PY
+grep -qx "Mountain Echoes (07 May 2024) - Voices that come back from the hills." "$UI_WORK/rows.txt" ||
+    { cat "$UI_WORK/rows.txt" >&2; fail "the second episode's row is not as expected"; }
+grep -qx "Harbour Lights (08 May 2024) - Boats & lanterns at dusk." "$UI_WORK/rows.txt" ||
+    { cat "$UI_WORK/rows.txt" >&2; fail "the first episode's row is not as expected"; }
+
+# Down selects the second episode; Ctrl+Down moves the caret alone and Ctrl+Space checks the
+# third as well. Enter plays both, in list order.
+keys Down ctrl+Down ctrl+space
+keys Return
+wait_for_line "Playing 2 episodes"
+for _ in $(seq 50); do grep -q '^/ep2_chapters.json' "$UI_WORK/requests.txt" && break; sleep 0.1; done
+grep -q '^/ep2.mp3' "$UI_WORK/requests.txt" || fail "the first checked episode was not opened"
+grep -q '^/ep2_chapters.json' "$UI_WORK/requests.txt" ||
+    fail "the chapters of the playing episode were not fetched"
+! grep -q '^/ep1.mp3' "$UI_WORK/requests.txt" || fail "an unchecked episode was opened"
+
+keys Escape
+for _ in $(seq 30); do
+    xdotool search --onlyvisible --name '^Podcasts$' >/dev/null 2>&1 || break
+    sleep 0.1
+done
+xdotool search --onlyvisible --name '^Podcasts$' >/dev/null 2>&1 && fail "Escape did not close"
+WID=$MAIN_WID
+xdotool windowfocus --sync "$WID"
+wait_for_title "Corvellum - ep2.mp3"
+stop_player
+echo PASS
