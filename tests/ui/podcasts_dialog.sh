@@ -31,6 +31,12 @@ trap 'kill $SERVER_PID 2>/dev/null || true' EXIT
 for _ in $(seq 50); do [ -s "$UI_WORK/port" ] && break; sleep 0.1; done
 FEED_URL="http://127.0.0.1:$(cat "$UI_WORK/port")/feed.xml"
 
+mkdir -p "$UI_WORK/downloads"
+cat >"$UI_WORK/prog/Corvellum.ini" <<INI
+[Downloads]
+Path=$UI_WORK/downloads
+OrganizeByFeed=1
+INI
 start_player
 MAIN_WID=$WID
 keys ctrl+shift+p
@@ -101,6 +107,25 @@ grep -q '^/ep2_chapters.json' "$UI_WORK/requests.txt" ||
     fail "the chapters of the playing episode were not fetched"
 ! grep -q '^/ep1.mp3' "$UI_WORK/requests.txt" || fail "an unchecked episode was opened"
 
+# Up leaves the second episode alone selected; Download fetches it into the feed's folder and
+# the end of the batch is said.
+keys Up alt+d
+wait_for_line "Downloading"
+wait_for_line "Download complete"
+cmp -s "$FEED_DIR/ep2.mp3" "$UI_WORK/downloads/Local Test Cast/Mountain Echoes.mp3" ||
+    fail "the downloaded episode is not the served file"
+
+# Export OPML through the save box: Tab goes on from the episodes list (the mnemonic left
+# the focus there) past the description, Download and Download All.
+keys Tab Tab Tab Tab space
+focus_new_window '^Export OPML$' "the Export OPML box did not open"
+keys ctrl+a
+xdotool type --delay 20 "$UI_WORK/subs.opml"
+keys Return
+wait_for_line "Exported 1 subscriptions"
+grep -q "xmlUrl=\"$FEED_URL\"" "$UI_WORK/subs.opml" || fail "the feed is not in the OPML file"
+xdotool windowfocus --sync "$DIALOG_WID"
+
 keys Escape
 for _ in $(seq 30); do
     xdotool search --onlyvisible --name '^Podcasts$' >/dev/null 2>&1 || break
@@ -110,5 +135,32 @@ xdotool search --onlyvisible --name '^Podcasts$' >/dev/null 2>&1 && fail "Escape
 WID=$MAIN_WID
 xdotool windowfocus --sync "$WID"
 wait_for_title "Corvellum - ep2.mp3"
+stop_player
+
+# A fresh profile (a second copy of the program) imports the file: the outline has a title, so
+# nothing is fetched.
+mkdir -p "$UI_WORK/fresh"
+cp "$PLAYER" "$UI_WORK/fresh/corvellum"
+PLAYER=$UI_WORK/fresh/corvellum
+requests_before=$(wc -l <"$UI_WORK/requests.txt")
+start_player
+MAIN_WID=$WID
+keys ctrl+shift+p
+focus_new_window '^Podcasts$' "the Podcasts dialog did not open in the fresh profile"
+keys ctrl+Page_Down
+sleep 0.5
+keys alt+i
+focus_new_window '^Import OPML$' "the Import OPML box did not open"
+keys ctrl+l
+xdotool type --delay 20 "$UI_WORK/subs.opml"
+keys Return
+wait_for_line "Importing feeds"
+wait_for_line "Imported 1 feeds"
+[ "$(wc -l <"$UI_WORK/requests.txt")" = "$requests_before" ] ||
+    fail "importing a titled outline fetched the feed"
+xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^Podcasts$' | tail -n1)"
+keys Escape
+WID=$MAIN_WID
+xdotool windowfocus --sync "$WID"
 stop_player
 echo PASS
