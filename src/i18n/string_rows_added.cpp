@@ -38,6 +38,8 @@ const StringRow kRows[] = {
     {"Description", nullptr, "Description"},
     {"Results", nullptr, "Résultats"},
     {"Details", nullptr, "Détails"},
+    {"No downloads running", nullptr, "Aucun téléchargement en cours"},
+    {"%d waiting", nullptr, "%d en attente"},
 };
 
 }  // namespace

@@ -151,6 +151,25 @@ FeedAddress SplitFeedCredentials(std::string_view url) {
     return address;
 }
 
+std::string DownloadStatusText(const std::map<int, DownloadProgress>& running, int pending) {
+    if (running.empty() && pending <= 0) return Translate("No downloads running");
+    std::string text;
+    for (const auto& [id, progress] : running) {
+        if (!text.empty()) text += ", ";
+        text += progress.title + " ";
+        if (progress.total > 0) {
+            text += std::to_string(progress.received * 100 / progress.total) + "%";
+        } else {
+            text += std::to_string(progress.received >> 20) + " MB";
+        }
+    }
+    if (pending > 0) {
+        if (!text.empty()) text += ", ";
+        text += FillNumbers("%d waiting", {pending});
+    }
+    return text;
+}
+
 std::uint64_t RequestGenerations::begin(Kind kind) {
     current_[kind] = ++next_;
     return current_[kind];

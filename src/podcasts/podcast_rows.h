@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "podcasts/download_manager.h"
 #include "podcasts/feed.h"
 
 namespace corvellum {
@@ -68,6 +69,10 @@ class RequestGenerations {
     std::uint64_t next_ = 0;
     std::uint64_t current_[kKinds] = {};
 };
+
+// What the downloads are doing, said on request: each running one with its share done (or the
+// megabytes so far when the length is unknown), then how many wait; "No downloads running".
+std::string DownloadStatusText(const std::map<int, DownloadProgress>& running, int pending);
 
 // The chapter documents of queued episodes, kept for the run, keyed by the episode URL.
 class EpisodeChapterLinks {

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
 
 #include "common/background_tasks.h"
@@ -49,11 +50,27 @@ struct PodcastsState {
     std::uint64_t chapterGeneration = 0;
     std::unique_ptr<BackgroundTasks> tasks;
     bool shutDown = false;
+    // The latest progress of each running download, for the status said on request.
+    std::map<int, DownloadProgress> downloads;
+    bool watchingDownloads = false;
 };
 
 PodcastsState& State() {
     static PodcastsState state;
     return state;
+}
+
+DownloadManager& Downloads(Dispatcher& dispatcher, Announcer& announcer) {
+    PodcastsState& state = State();
+    DownloadManager& manager = downloadManager(dispatcher, announcer);
+    if (!state.watchingDownloads) {
+        state.watchingDownloads = true;
+        manager.setProgressHandler(
+            [](const DownloadProgress& progress) { State().downloads[progress.id] = progress; });
+        manager.setFinishedHandler(
+            [](const DownloadOutcome& outcome) { State().downloads.erase(outcome.id); });
+    }
+    return manager;
 }
 
 BackgroundTasks* Tasks(Dispatcher& dispatcher) {
@@ -332,6 +349,12 @@ class PodcastsDialog : public wxDialog {
             loadEpisodes(false);
             return;
         }
+        // Ctrl+D says how the downloads are going.
+        if ((code == 'D' || code == 'd') && event.GetModifiers() == wxMOD_CONTROL) {
+            DownloadManager& manager = Downloads(s_.dispatcher, s_.announcer);
+            say(DownloadStatusText(State().downloads, manager.pendingCount()));
+            return;
+        }
         if (focus == subscriptions_) {
             if (enter && plain) return loadEpisodes(true);
             if ((code == WXK_DELETE || code == WXK_NUMPAD_DELETE) && plain) return unsubscribe();
@@ -509,7 +532,7 @@ class PodcastsDialog : public wxDialog {
 
     DownloadPlan planFor(const std::vector<Episode>& chosen) {
         PodcastsState& state = State();
-        DownloadManager& manager = downloadManager(s_.dispatcher, s_.announcer);
+        DownloadManager& manager = Downloads(s_.dispatcher, s_.announcer);
         const std::string* name = state.currentPodcast >= 0 ? &state.currentPodcastName : nullptr;
         return BuildDownloadJobs(chosen, s_.settings.downloads.path,
                                  s_.settings.downloads.organizeByFeed, name, manager.busyPaths());
@@ -533,7 +556,7 @@ class PodcastsDialog : public wxDialog {
             }
         }
         const DownloadPlan plan = planFor(chosen);
-        DownloadManager& manager = downloadManager(s_.dispatcher, s_.announcer);
+        DownloadManager& manager = Downloads(s_.dispatcher, s_.announcer);
         if (plan.jobs.empty()) {
             return say(plan.skipped == 0 ? "No episodes to download"
                                          : "All selected episodes already downloaded");
@@ -552,7 +575,7 @@ class PodcastsDialog : public wxDialog {
         if (!downloadsFolderSet()) return;
         const DownloadPlan plan = planFor(State().episodes);
         if (plan.jobs.empty()) return say("No episodes to download");
-        downloadManager(s_.dispatcher, s_.announcer).enqueueMany(plan.jobs);
+        Downloads(s_.dispatcher, s_.announcer).enqueueMany(plan.jobs);
         sayDownloading(plan);
     }
 

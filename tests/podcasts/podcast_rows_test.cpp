@@ -139,6 +139,19 @@ TEST(PodcastRows, CredentialsLeaveTheStoredAddress) {
     }
 }
 
+TEST(PodcastRows, DownloadStatusOnRequest) {
+    SetLanguage("en");
+    std::map<int, DownloadProgress> running;
+    EXPECT_EQ(DownloadStatusText(running, 0), "No downloads running");
+    EXPECT_EQ(DownloadStatusText(running, 2), "2 waiting");
+    running[7] = {7, "Mountain Echoes", 450, 1000};
+    running[3] = {3, "Live", 5u << 20, 0};  // no length announced
+    EXPECT_EQ(DownloadStatusText(running, 1), "Live 5 MB, Mountain Echoes 45%, 1 waiting");
+    running[7].received = running[7].total = 0;  // nothing known yet: 0 bytes so far
+    running.erase(3);
+    EXPECT_EQ(DownloadStatusText(running, 0), "Mountain Echoes 0 MB");
+}
+
 TEST(PodcastRows, RequestGenerationsDropOlderAndClosedResults) {
     RequestGenerations requests;
     const auto first = requests.begin(RequestGenerations::kEpisodes);

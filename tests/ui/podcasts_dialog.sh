@@ -112,6 +112,8 @@ grep -q '^/ep2_chapters.json' "$UI_WORK/requests.txt" ||
 keys Up alt+d
 wait_for_line "Downloading"
 wait_for_line "Download complete"
+keys ctrl+d
+wait_for_line "No downloads running"
 cmp -s "$FEED_DIR/ep2.mp3" "$UI_WORK/downloads/Local Test Cast/Mountain Echoes.mp3" ||
     fail "the downloaded episode is not the served file"
 
