@@ -6,6 +6,7 @@ source "$UI_LIB"
 FEED_DIR=$UI_WORK/feed
 mkdir -p "$FEED_DIR"
 cp "$UI_HERE/../fixtures/podcasts/local_feed.xml" "$FEED_DIR/feed.xml"
+sed 's/Local Test Cast/Second Cast/' "$FEED_DIR/feed.xml" >"$FEED_DIR/second.xml"
 for n in 1 2 3; do
     make_tone "ep$n.wav" 20 $((300 + 100 * n))
     ffmpeg -loglevel error -i "$UI_WORK/media/ep$n.wav" -c:a libmp3lame -b:a 64k "$FEED_DIR/ep$n.mp3"
@@ -62,11 +63,33 @@ xdotool type --delay 20 "$FEED_URL"
 keys Return
 wait_for_line "Fetching feed"
 wait_for_line "Podcast added"
+# A second subscription, typed with a user name and password: they serve the fetch only.
+SECOND_URL="http://127.0.0.1:$(cat "$UI_WORK/port")/second.xml"
+xdotool windowfocus --sync "$DIALOG_WID"
+keys alt+a
+focus_new_window '^Add Podcast$' "the Add Podcast box did not open again"
+xdotool type --delay 20 "http://ann:s3cret@${SECOND_URL#http://}"
+keys Return
+for _ in $(seq 50); do [ "$(grep -cx "Podcast added" "$SPEECH")" = 2 ] && break; sleep 0.1; done
+[ "$(grep -cx "Podcast added" "$SPEECH")" = 2 ] || fail "the second feed was not added"
+grep -aq "/second.xml" "$UI_WORK"/prog/Corvellum.db* || fail "the second feed is not in the database"
+! grep -aq "s3cret" "$UI_WORK"/prog/Corvellum.db* || fail "the password was stored"
 
-# Back on the Subscriptions page, Enter on the new subscription loads its episodes.
+# Back on the Subscriptions page: "Second Cast" (selected, as just added) moves to the top, then
+# is unsubscribed after the question.
 xdotool windowfocus --sync "$DIALOG_WID"
 keys ctrl+Page_Up
 sleep 0.5
+keys ctrl+Up
+wait_for_line "Second Cast moved to top"
+keys Delete
+focus_new_window '^Unsubscribe$' "the unsubscribe question did not come"
+keys Return
+wait_for_line "Unsubscribed"
+xdotool windowfocus --sync "$DIALOG_WID"
+
+# Enter on the remaining subscription loads its episodes.
+keys Down
 before=$(speech_lines)
 keys Return
 wait_for_line "Loading episodes..."
