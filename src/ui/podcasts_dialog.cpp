@@ -349,6 +349,14 @@ class PodcastsDialog : public wxDialog {
             loadEpisodes(false);
             return;
         }
+        // Ctrl+Page Up / Page Down and Ctrl+Tab turn the page from any control; a list would
+        // take the first two for itself.
+        const int mods = event.GetModifiers();
+        if ((mods == wxMOD_CONTROL || mods == (wxMOD_CONTROL | wxMOD_SHIFT)) &&
+            (code == WXK_PAGEUP || code == WXK_PAGEDOWN || code == WXK_TAB)) {
+            tabs_->SetSelection(tabs_->GetSelection() == 0 ? 1 : 0);
+            return;
+        }
         // Ctrl+D says how the downloads are going.
         if ((code == 'D' || code == 'd') && event.GetModifiers() == wxMOD_CONTROL) {
             DownloadManager& manager = Downloads(s_.dispatcher, s_.announcer);

@@ -31,6 +31,10 @@ SERVER_PID=$!
 trap 'kill $SERVER_PID 2>/dev/null || true' EXIT
 for _ in $(seq 50); do [ -s "$UI_WORK/port" ] && break; sleep 0.1; done
 FEED_URL="http://127.0.0.1:$(cat "$UI_WORK/port")/feed.xml"
+# The iTunes search answers from the same server: /search serves this file.
+export CORVELLUM_ITUNES_URL="http://127.0.0.1:$(cat "$UI_WORK/port")"
+printf '{"resultCount":1,"results":[{"collectionName":"Local Test Cast","artistName":"Test Artist","feedUrl":"%s"}]}' \
+    "$FEED_URL" >"$FEED_DIR/search"
 
 mkdir -p "$UI_WORK/downloads"
 cat >"$UI_WORK/prog/Corvellum.ini" <<INI
@@ -55,6 +59,22 @@ sleep 0.5
     "push button: Search" "table: Results" "push button: Subscribe" \
     "push button: Import OPML..." "push button: Add URL..." ||
     fail "the Search page has an unnamed or missing control"
+# The page change put the focus in the search field: search, preview the result (its first
+# episode plays) and subscribe to it.
+xdotool type --delay 20 "local cast"
+keys Return
+wait_for_line "Searching"
+wait_for_line "1 results"
+grep -q '^/search?term=local+cast&media=podcast' "$UI_WORK/requests.txt" ||
+    fail "the search did not reach the iTunes host"
+keys Return
+wait_for_line "Loading preview"
+wait_for_line "Playing"
+for _ in $(seq 50); do grep -q '^/ep1.mp3' "$UI_WORK/requests.txt" && break; sleep 0.1; done
+grep -q '^/ep1.mp3' "$UI_WORK/requests.txt" || fail "the preview did not play the first episode"
+keys alt+u
+wait_for_line "Subscribed"
+# The same feed once more by URL is refused; the box names its fields.
 keys alt+a
 focus_new_window '^Add Podcast$' "the Add Podcast box did not open"
 /usr/bin/python3 "$UI_HERE/atspi_dialog.py" "Add Podcast" "text: Feed URL:" "text: Username:" \
@@ -62,16 +82,15 @@ focus_new_window '^Add Podcast$' "the Add Podcast box did not open"
 xdotool type --delay 20 "$FEED_URL"
 keys Return
 wait_for_line "Fetching feed"
-wait_for_line "Podcast added"
-# A second subscription, typed with a user name and password: they serve the fetch only.
+wait_for_line "Already subscribed or failed"
+# A second feed, typed with a user name and password: they serve the fetch only.
 SECOND_URL="http://127.0.0.1:$(cat "$UI_WORK/port")/second.xml"
 xdotool windowfocus --sync "$DIALOG_WID"
 keys alt+a
 focus_new_window '^Add Podcast$' "the Add Podcast box did not open again"
 xdotool type --delay 20 "http://ann:s3cret@${SECOND_URL#http://}"
 keys Return
-for _ in $(seq 50); do [ "$(grep -cx "Podcast added" "$SPEECH")" = 2 ] && break; sleep 0.1; done
-[ "$(grep -cx "Podcast added" "$SPEECH")" = 2 ] || fail "the second feed was not added"
+wait_for_line "Podcast added"
 grep -aq "/second.xml" "$UI_WORK"/prog/Corvellum.db* || fail "the second feed is not in the database"
 ! grep -aq "s3cret" "$UI_WORK"/prog/Corvellum.db* || fail "the password was stored"
 
@@ -121,6 +140,7 @@ grep -qx "Harbour Lights (08 May 2024) - Boats & lanterns at dusk." "$UI_WORK/ro
 
 # Down selects the second episode; Ctrl+Down moves the caret alone and Ctrl+Space checks the
 # third as well. Enter plays both, in list order.
+: >"$UI_WORK/requests.txt"
 keys Down ctrl+Down ctrl+space
 keys Return
 wait_for_line "Playing 2 episodes"
