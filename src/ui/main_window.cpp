@@ -101,6 +101,7 @@ bool MainWindow::create() {
     playlist_ = std::make_unique<PlaylistPlayer>(ctx_);
     playlist_->recentFiles = LoadRecentFiles(SettingsPath());
     playlist_->hooks.shuffleChanged = [this](bool on) { menu_.bar->Check(cmd::kShuffle, on); };
+    ctx_.hooks.keepsPosition = [](std::string_view entry) { return IsPodcastEpisode(entry); };
     playlist_->hooks.entryStarted = [this](int) {
         NotifyPlaylistManagerEntryStarted();
         LoadQueuedEpisodeChapters(ctx_);

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "common/background_tasks.h"
 #include "i18n/translate.h"
@@ -53,6 +54,8 @@ struct PodcastsState {
     // The latest progress of each running download, for the status said on request.
     std::map<int, DownloadProgress> downloads;
     bool watchingDownloads = false;
+    // Episode URLs of the feeds loaded in this run: the player keeps their positions.
+    std::set<std::string, std::less<>> episodeUrls;
 };
 
 PodcastsState& State() {
@@ -471,6 +474,7 @@ class PodcastsDialog : public wxDialog {
         std::vector<std::string> rows;
         rows.reserve(state.episodes.size());
         for (const Episode& episode : state.episodes) {
+            state.episodeUrls.insert(episode.enclosureUrl);
             rows.push_back(EpisodeRow(episode, LoadPosition(s_.db, episode.enclosureUrl)));
         }
         SetListRows(episodes_, rows);
@@ -634,6 +638,7 @@ class PodcastsDialog : public wxDialog {
             }
             return std::function<void(PodcastsDialog&)>([first](PodcastsDialog& dialog) {
                 if (first.empty()) return dialog.say("No episodes found");
+                State().episodeUrls.insert(first);
                 if (dialog.s_.play) dialog.s_.play({first});
                 dialog.say("Playing");
             });
@@ -787,6 +792,11 @@ void LoadQueuedEpisodeChapters(PlayerContext& ctx) {
         };
         return result;
     });
+}
+
+bool IsPodcastEpisode(std::string_view entry) {
+    const auto& urls = State().episodeUrls;
+    return urls.find(entry) != urls.end();
 }
 
 void ShutdownPodcastTasks() {

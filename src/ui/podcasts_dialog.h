@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/announcer.h"
@@ -32,6 +33,9 @@ void ShowPodcastsDialog(wxWindow* parent, PodcastsServices services);
 // An entry of the playlist opened: when the dialog queued it with a chapter document, that
 // document is fetched on a worker and becomes the chapter list while the entry still plays.
 void LoadQueuedEpisodeChapters(PlayerContext& ctx);
+
+// True for an episode URL of a feed loaded (or previewed) in this run.
+bool IsPodcastEpisode(std::string_view entry);
 
 // At program exit, before the dispatcher closes: ends the podcast fetches.
 void ShutdownPodcastTasks();
