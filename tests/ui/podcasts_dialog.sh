@@ -116,8 +116,9 @@ wait_for_line "3 episodes"
 tail -n +"$((before + 1))" "$SPEECH" | head -n 1 | grep -qx "Loading episodes..." ||
     fail "\"Loading episodes...\" was not said first"
 
-# The rows as a screen reader reads them: title, date and snippet.
-/usr/bin/python3 - "$UI_HERE" >"$UI_WORK/rows.txt" <<'PY' || fail "episode rows not readable"
+# The rows as a screen reader reads them: title, date, listening mark and snippet.
+episode_rows() {
+    /usr/bin/python3 - "$UI_HERE" >"$UI_WORK/rows.txt" <<'PY' || fail "episode rows not readable"
 import sys
 sys.path.insert(0, sys.argv[1])
 import pyatspi
@@ -133,6 +134,8 @@ walk(window, visit)
 print("\n".join(rows))
 sys.exit(0 if rows else 1)
 PY
+}
+episode_rows
 grep -qx "Mountain Echoes (07 May 2024) - Voices that come back from the hills." "$UI_WORK/rows.txt" ||
     { cat "$UI_WORK/rows.txt" >&2; fail "the second episode's row is not as expected"; }
 grep -qx "Harbour Lights (08 May 2024) - Boats & lanterns at dusk." "$UI_WORK/rows.txt" ||
@@ -170,6 +173,14 @@ keys Return
 wait_for_line "Exported 1 subscriptions"
 grep -q "xmlUrl=\"$FEED_URL\"" "$UI_WORK/subs.opml" || fail "the feed is not in the OPML file"
 xdotool windowfocus --sync "$DIALOG_WID"
+
+# F5 reloads the feed: the previewed episode, left within its last minute, reads as played.
+keys F5
+wait_for_line "Loading episodes..."
+for _ in $(seq 50); do [ "$(grep -cx "3 episodes" "$SPEECH")" = 2 ] && break; sleep 0.1; done
+episode_rows
+grep -qx "Harbour Lights (08 May 2024) (played) - Boats & lanterns at dusk." "$UI_WORK/rows.txt" ||
+    { cat "$UI_WORK/rows.txt" >&2; fail "the previewed episode is not marked played"; }
 
 keys Escape
 for _ in $(seq 30); do
