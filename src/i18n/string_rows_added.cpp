@@ -30,7 +30,8 @@ const StringRow kRows[] = {
     {"%d complete, %d failed", nullptr, "%d terminés, %d en échec"},
     {"%d downloads complete", nullptr, "%d téléchargements terminés"},
     {"Downloads stopped: the disk is full", nullptr,
-     "Téléchargements arrêtés : le disque est plein"},    {"Loading episodes...", nullptr, "Chargement des épisodes..."},
+     "Téléchargements arrêtés : le disque est plein"},
+    {"Loading episodes...", nullptr, "Chargement des épisodes..."},
     {"(played)", nullptr, "(écouté)"},
     {"(started)", nullptr, "(commencé)"},
     {"(%s left)", nullptr, "(reste %s)"},
@@ -40,6 +41,8 @@ const StringRow kRows[] = {
     {"Details", nullptr, "Détails"},
     {"No downloads running", nullptr, "Aucun téléchargement en cours"},
     {"%d waiting", nullptr, "%d en attente"},
+    {"OPML Files (*.opml)", nullptr, "Fichiers OPML (*.opml)"},
+    {"OPML Files (*.opml;*.xml)", nullptr, "Fichiers OPML (*.opml;*.xml)"},
 };
 
 }  // namespace

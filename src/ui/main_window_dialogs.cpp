@@ -88,13 +88,13 @@ void MainWindow::showScheduler() {
 }
 
 void MainWindow::showPodcasts() {
-    ShowPodcastsDialog(this, PodcastsServices{database_, ctx_.settings, *app_.announcer,
-                                              app_.dispatcher,
-                                              [this](std::vector<std::string> urls) {
-                                                  replaceAndPlay(std::move(urls), 0);
-                                                  refreshTitle();
-                                                  refreshStatusBar();
-                                              }});
+    ShowPodcastsDialog(this,
+                       PodcastsServices{database_, ctx_.settings, *app_.announcer, app_.dispatcher,
+                                        [this](std::vector<std::string> urls) {
+                                            replaceAndPlay(std::move(urls), 0);
+                                            refreshTitle();
+                                            refreshStatusBar();
+                                        }});
 }
 
 void MainWindow::showPresetMenu() {
