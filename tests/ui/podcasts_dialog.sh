@@ -83,6 +83,24 @@ xdotool type --delay 20 "$FEED_URL"
 keys Return
 wait_for_line "Fetching feed"
 wait_for_line "Already subscribed or failed"
+# A feed that is not there: the failure report opens in its viewer, Enter closes it.
+xdotool windowfocus --sync "$DIALOG_WID"
+keys alt+a
+focus_new_window '^Add Podcast$' "the Add Podcast box did not open"
+xdotool type --delay 20 "http://127.0.0.1:$(cat "$UI_WORK/port")/missing.xml"
+keys Return
+wait_for_line "Failed to fetch feed"
+focus_new_window '^Podcast Fetch Failed$' "the failure report did not open"
+/usr/bin/python3 "$UI_HERE/atspi_dialog.py" "Podcast Fetch Failed" >"$UI_WORK/report.txt" ||
+    fail "the failure report has an unnamed control"
+grep -q "missing.xml" "$UI_WORK/report.txt" || { cat "$UI_WORK/report.txt" >&2; fail "no report"; }
+keys Return
+for _ in $(seq 30); do
+    xdotool search --onlyvisible --name '^Podcast Fetch Failed$' >/dev/null 2>&1 || break
+    sleep 0.1
+done
+xdotool search --onlyvisible --name '^Podcast Fetch Failed$' >/dev/null 2>&1 &&
+    fail "Enter did not close the failure report"
 # A second feed, typed with a user name and password: they serve the fetch only.
 SECOND_URL="http://127.0.0.1:$(cat "$UI_WORK/port")/second.xml"
 xdotool windowfocus --sync "$DIALOG_WID"
