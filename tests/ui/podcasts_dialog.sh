@@ -8,11 +8,11 @@ mkdir -p "$FEED_DIR"
 cp "$UI_HERE/../fixtures/podcasts/local_feed.xml" "$FEED_DIR/feed.xml"
 sed 's/Local Test Cast/Second Cast/' "$FEED_DIR/feed.xml" >"$FEED_DIR/second.xml"
 for n in 1 2 3; do
-    make_tone "ep$n.wav" 20 $((300 + 100 * n))
+    make_tone "ep$n.wav" 60 $((300 + 100 * n))
     ffmpeg -loglevel error -i "$UI_WORK/media/ep$n.wav" -c:a libmp3lame -b:a 64k "$FEED_DIR/ep$n.mp3"
 done
 for n in 2 3; do
-    printf '{"version":"1.2.0","chapters":[{"startTime":0,"title":"Intro %s"},{"startTime":5,"title":"Part %s"}]}' \
+    printf '{"version":"1.2.0","chapters":[{"startTime":0,"title":"Intro %s"},{"startTime":50,"title":"Part %s"}]}' \
         $n $n >"$FEED_DIR/ep${n}_chapters.json"
 done
 cat >"$UI_WORK/feed_server.py" <<'PY'
@@ -209,6 +209,11 @@ xdotool search --onlyvisible --name '^Podcasts$' >/dev/null 2>&1 && fail "Escape
 WID=$MAIN_WID
 xdotool windowfocus --sync "$WID"
 wait_for_title "Corvellum - ep2.mp3"
+# The chapters that came with the episode: "." makes chapters the seek unit, Right moves on.
+keys period
+wait_for_line "1 chapter"
+keys Right
+wait_for_line "Chapter 2: Part 2"
 stop_player
 
 # A fresh profile (a second copy of the program) imports the file: the outline has a title, so
