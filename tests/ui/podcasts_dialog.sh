@@ -42,6 +42,15 @@ cat >"$UI_WORK/prog/Corvellum.ini" <<INI
 Path=$UI_WORK/downloads
 OrganizeByFeed=1
 INI
+# dialog_gone: the Podcasts dialog closes within 3 s.
+dialog_gone() {
+    for _ in $(seq 30); do
+        xdotool search --onlyvisible --name '^Podcasts$' >/dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    fail "Escape did not close the Podcasts dialog"
+}
+
 start_player
 MAIN_WID=$WID
 keys ctrl+shift+p
@@ -201,11 +210,7 @@ grep -qx "Harbour Lights (08 May 2024) (played) - Boats & lanterns at dusk." "$U
     { cat "$UI_WORK/rows.txt" >&2; fail "the previewed episode is not marked played"; }
 
 keys Escape
-for _ in $(seq 30); do
-    xdotool search --onlyvisible --name '^Podcasts$' >/dev/null 2>&1 || break
-    sleep 0.1
-done
-xdotool search --onlyvisible --name '^Podcasts$' >/dev/null 2>&1 && fail "Escape did not close"
+dialog_gone
 WID=$MAIN_WID
 xdotool windowfocus --sync "$WID"
 wait_for_title "Corvellum - ep2.mp3"
@@ -226,6 +231,7 @@ start_player
 MAIN_WID=$WID
 keys ctrl+shift+p
 focus_new_window '^Podcasts$' "the Podcasts dialog did not open in the fresh profile"
+DIALOG_WID=$WID
 keys ctrl+Page_Down
 sleep 0.5
 keys alt+i
@@ -237,9 +243,12 @@ wait_for_line "Importing feeds"
 wait_for_line "Imported 1 feeds"
 [ "$(wc -l <"$UI_WORK/requests.txt")" = "$requests_before" ] ||
     fail "importing a titled outline fetched the feed"
-xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^Podcasts$' | tail -n1)"
+xdotool windowfocus --sync "$DIALOG_WID"
 keys Escape
+dialog_gone
 WID=$MAIN_WID
+# The main window takes its key target back once the dialog is gone.
+sleep 1
 xdotool windowfocus --sync "$WID"
 stop_player
 echo PASS
