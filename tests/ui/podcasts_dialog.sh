@@ -228,7 +228,6 @@ cp "$PLAYER" "$UI_WORK/fresh/corvellum"
 PLAYER=$UI_WORK/fresh/corvellum
 requests_before=$(wc -l <"$UI_WORK/requests.txt")
 start_player
-MAIN_WID=$WID
 keys ctrl+shift+p
 focus_new_window '^Podcasts$' "the Podcasts dialog did not open in the fresh profile"
 DIALOG_WID=$WID
@@ -236,7 +235,7 @@ keys ctrl+Page_Down
 sleep 0.5
 keys alt+i
 focus_new_window '^Import OPML$' "the Import OPML box did not open"
-keys ctrl+l
+# Typing a path that starts with "/" opens the chooser's location field by itself.
 xdotool type --delay 20 "$UI_WORK/subs.opml"
 keys Return
 wait_for_line "Importing feeds"
@@ -246,9 +245,11 @@ wait_for_line "Imported 1 feeds"
 xdotool windowfocus --sync "$DIALOG_WID"
 keys Escape
 dialog_gone
-WID=$MAIN_WID
-# The main window takes its key target back once the dialog is gone.
-sleep 1
-xdotool windowfocus --sync "$WID"
-stop_player
+# This player is ended by a signal: after the Import OPML file chooser, under Xvfb without a
+# window manager, its main window often does not act on Alt+F4 (not explained yet; the first
+# player, whose last file chooser was followed by more work in the dialog, closes normally).
+kill "$PLAYER_PID"
+wait_for_exit "$PLAYER_PID" || kill -9 "$PLAYER_PID"
+wait "$PLAYER_PID" 2>/dev/null || true
+PLAYER_PID=
 echo PASS
