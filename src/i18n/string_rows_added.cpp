@@ -118,6 +118,18 @@ const StringRow kRows[] = {
      "L'adresse donne une page web, pas un flux"},
     {"Not found on the server.", nullptr, "Introuvable sur le serveur."},
     {"The server answered with an error.", nullptr, "Le serveur a répondu par une erreur."},
+    {"Loading episodes...", nullptr, "Chargement des épisodes..."},
+    {"(played)", nullptr, "(écouté)"},
+    {"(started)", nullptr, "(commencé)"},
+    {"(%s left)", nullptr, "(reste %s)"},
+    {"Failed to unsubscribe", nullptr, "Impossible de se désabonner"},
+    {"Description", nullptr, "Description"},
+    {"Results", nullptr, "Résultats"},
+    {"Details", nullptr, "Détails"},
+    {"No downloads running", nullptr, "Aucun téléchargement en cours"},
+    {"%d waiting", nullptr, "%d en attente"},
+    {"OPML Files (*.opml)", nullptr, "Fichiers OPML (*.opml)"},
+    {"OPML Files (*.opml;*.xml)", nullptr, "Fichiers OPML (*.opml;*.xml)"},
 };
 
 }  // namespace

@@ -48,15 +48,20 @@ void ApplyRate(PlayerContext& ctx) {
     }
 }
 
-// A long file resumes where it was left.
+// Within this much of its end a kept entry (a podcast episode) counts as heard and starts over.
+constexpr double kHeardMargin = 60.0;
+
+// A long file, or a kept entry, resumes where it was left.
 void ResumeRememberedPosition(PlayerContext& ctx, const std::string& path) {
     const int minutes = ctx.settings.playback.rememberPosMinutes;
-    if (minutes <= 0 || ctx.database == nullptr) return;
+    const bool kept = ctx.hooks.keepsPosition && ctx.hooks.keepsPosition(path);
+    if ((minutes <= 0 && !kept) || ctx.database == nullptr) return;
     TempoProcessor* processor = CurrentTempoProcessor();
     if (!processor || !processor->isActive()) return;
     const double length = processor->lengthSeconds();
-    if (length < minutes * 60.0) return;
+    if (!kept && length < minutes * 60.0) return;
     const double position = LoadPosition(*ctx.database, path);
+    if (kept && position >= length - kHeardMargin) return;
     if (position > 0 && position < length) SetPlayPosition(ctx, position);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string_view>
 
 #include "common/announcer.h"
 #include "common/background_tasks.h"
@@ -35,6 +36,9 @@ struct PlayerHooks {
     std::function<void()> saveSettings;
     // Shows or hides the video host and fits the main window to audio (500 x 150) or video.
     std::function<void(bool video)> showVideoLayout;
+    // Entries whose position is kept whatever their length and the remember setting (podcast
+    // episodes, so a listener finds where each one was left).
+    std::function<bool(std::string_view entry)> keepsPosition;
 };
 
 struct PlayerContext {

@@ -82,9 +82,10 @@ void PlayerSeekAbsolute(PlayerContext& ctx, double seconds) {
 
 void SavePlayerPosition(PlayerContext& ctx, std::string_view entry) {
     const int minutes = ctx.settings.playback.rememberPosMinutes;
-    if (minutes <= 0 || ctx.database == nullptr || entry.empty()) return;
+    const bool kept = ctx.hooks.keepsPosition && ctx.hooks.keepsPosition(entry);
+    if ((minutes <= 0 && !kept) || ctx.database == nullptr || entry.empty()) return;
     TempoProcessor* processor = ActiveProcessor(ctx);
-    if (!processor || processor->lengthSeconds() < minutes * 60.0) return;
+    if (!processor || (!kept && processor->lengthSeconds() < minutes * 60.0)) return;
     SavePosition(*ctx.database, entry, processor->positionSeconds());
 }
 

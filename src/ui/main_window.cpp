@@ -27,6 +27,7 @@
 #include "ui/logic/status_text.h"
 #include "ui/logic/window_title.h"
 #include "ui/playlist_manager_dialog.h"
+#include "ui/podcasts_dialog.h"
 #include "ui/translate_ui.h"
 
 namespace corvellum {
@@ -105,7 +106,11 @@ bool MainWindow::create() {
     playlist_ = std::make_unique<PlaylistPlayer>(ctx_);
     playlist_->recentFiles = LoadRecentFiles(SettingsPath());
     playlist_->hooks.shuffleChanged = [this](bool on) { menu_.bar->Check(cmd::kShuffle, on); };
-    playlist_->hooks.entryStarted = [](int) { NotifyPlaylistManagerEntryStarted(); };
+    ctx_.hooks.keepsPosition = [](std::string_view entry) { return IsPodcastEpisode(entry); };
+    playlist_->hooks.entryStarted = [this](int) {
+        NotifyPlaylistManagerEntryStarted();
+        LoadQueuedEpisodeChapters(ctx_);
+    };
     InstallPlaylistHooks(*playlist_);
     // Folders and playlist files are read on its worker, never here.
     scans_ = std::make_unique<FolderScanJob>(&app_.dispatcher);
@@ -485,6 +490,7 @@ void MainWindow::closeSequence() {
     // Transfers are aborted (their partial files deleted) and their threads joined while the
     // dispatcher they report to still exists.
     ShutdownDownloads();
+    ShutdownPodcastTasks();
     statusTimer_.Stop();
     schedulerTimer_.Stop();
     if (batchTimer_) batchTimer_->stop();

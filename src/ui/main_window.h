@@ -118,6 +118,7 @@ class MainWindow final : public wxFrame {
     void showRadio();
     void addStreamToFavorites();
     RadioServices radioServices();
+    void showPodcasts();
     void showPresetMenu();
 
     void toggleRecording();

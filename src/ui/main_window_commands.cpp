@@ -100,6 +100,9 @@ void MainWindow::runCommandOnce(int id, long param) {
         case cmd::kAddStreamToFavorites:
             addStreamToFavorites();
             return;
+        case cmd::kPodcasts:
+            showPodcasts();
+            return;
         case cmd::kEffectPresetsMenu:
             showPresetMenu();
             return;

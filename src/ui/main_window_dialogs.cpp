@@ -7,6 +7,7 @@
 #include "ui/main_window.h"
 #include "ui/options_dialog.h"
 #include "ui/playlist_manager_dialog.h"
+#include "ui/podcasts_dialog.h"
 #include "ui/presets_menu.h"
 #include "ui/scheduler_dialog.h"
 #include "ui/song_history_dialog.h"
@@ -85,6 +86,16 @@ void MainWindow::showSongHistory() {
 void MainWindow::showScheduler() {
     const std::string entry = ctx_.playlist.hasCurrent() ? ctx_.playlist.current() : std::string();
     ShowSchedulerDialog(this, database_, uiPort_, *app_.announcer, entry);
+}
+
+void MainWindow::showPodcasts() {
+    ShowPodcastsDialog(this,
+                       PodcastsServices{database_, ctx_.settings, *app_.announcer, app_.dispatcher,
+                                        [this](std::vector<std::string> urls) {
+                                            replaceAndPlay(std::move(urls), 0);
+                                            refreshTitle();
+                                            refreshStatusBar();
+                                        }});
 }
 
 void MainWindow::showPresetMenu() {

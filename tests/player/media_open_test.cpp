@@ -207,5 +207,33 @@ TEST_F(RememberedPositionTest, LongFileResumesAndShortFileStartsOver) {
     EXPECT_NEAR(LoadPosition(database_, longFile), 75.0, 0.5);
 }
 
+TEST_F(RememberedPositionTest, KeptEntriesIgnoreLengthAndSettingAndStartOverOnceHeard) {
+    StartOutput();
+    ctx_.settings.playback.rememberPosMinutes = 0;
+    const std::string episode = WriteTone("episode.wav", 100.0, 2000);
+    const std::string other = WriteTone("other.wav", 100.0, 2000);
+    ctx_.hooks.keepsPosition = [episode](std::string_view entry) { return entry == episode; };
+
+    ASSERT_TRUE(PlayerOpenFile(ctx_, episode));
+    PlayerPause(ctx_);
+    PlayerSeekAbsolute(ctx_, 30.0);
+    SavePlayerPosition(ctx_, episode);
+    EXPECT_NEAR(LoadPosition(database_, episode), 30.0, 0.5);
+    ASSERT_TRUE(PlayerOpenFile(ctx_, other));
+    PlayerPause(ctx_);
+    PlayerSeekAbsolute(ctx_, 30.0);
+    SavePlayerPosition(ctx_, other);
+    EXPECT_DOUBLE_EQ(LoadPosition(database_, other), 0.0);  // the setting is off for the rest
+
+    ASSERT_TRUE(PlayerOpenFile(ctx_, episode));
+    PlayerPause(ctx_);
+    EXPECT_NEAR(PlayerCurrentPosition(ctx_), 30.0, 0.5);
+    // Heard to its last minute: it starts over next time.
+    SavePosition(database_, episode, 70.0);
+    ASSERT_TRUE(PlayerOpenFile(ctx_, episode));
+    PlayerPause(ctx_);
+    EXPECT_LT(PlayerCurrentPosition(ctx_), 1.0);
+}
+
 }  // namespace
 }  // namespace corvellum::test
