@@ -35,11 +35,18 @@ void Mixer::render(float* out, int frames) {
         if (!v || !v->active.load(std::memory_order_acquire)) continue;
         if (!v->consumer.try_lock()) continue;
         const float target = std::clamp(v->gain.load(), 0.0f, kMaxStreamGain);
-        if (v->applied < 0.0f) v->applied = target;
-        const float step = (target - v->applied) / float(kGainRampFrames);
+        if (v->applied < 0.0f) v->applied = v->rampTarget = target;
+        if (target != v->rampTarget) {
+            // A new ramp from wherever the last one got to; it spans periods if they are short.
+            v->rampTarget = target;
+            v->rampStep = (target - v->applied) / float(kGainRampFrames);
+            v->rampLeft = kGainRampFrames;
+        }
         const std::size_t got =
-            v->ring.mixInto(out, std::size_t(frames), v->applied, step, kGainRampFrames);
-        v->applied = got >= kGainRampFrames ? target : v->applied + step * float(got);
+            v->ring.mixInto(out, std::size_t(frames), v->applied, v->rampStep, v->rampLeft);
+        const std::size_t ramped = std::min(got, v->rampLeft);
+        v->rampLeft -= ramped;
+        v->applied = v->rampLeft == 0 ? target : v->applied + v->rampStep * float(ramped);
         v->consumer.unlock();
         if (got < std::size_t(frames)) v->starved.store(true, std::memory_order_release);
     }
@@ -61,7 +68,8 @@ void Mixer::render(float* out, int frames) {
 // is rounded off rather than cut; a release of about 50 ms back to unity.
 void Mixer::limit(float* out, int frames) {
     constexpr float kRelease = 0.00045f;
-    constexpr float kRoom = kLimiterCeiling - kLimiterThreshold;
+    // A hair under the ceiling, so that rounding never lands a sample on or above it.
+    constexpr float kRoom = (kLimiterCeiling - kLimiterThreshold) * 0.999f;
     float g = limiterGain_;
     for (int i = 0; i < frames; ++i) {
         float* f = out + std::size_t(i) * kMixChannels;
@@ -90,6 +98,13 @@ void Mixer::limit(float* out, int frames) {
     limiterGain_ = g;
 }
 
+void Mixer::resetOutputState() {
+    std::scoped_lock lock(renderMutex_, tailMutex_);
+    limiterGain_ = 1.0f;
+    tail_.fill(0.0f);
+    tailFrames_ = 0;
+}
+
 void Mixer::addTail(const float* frames, std::size_t count) {
     std::lock_guard lock(tailMutex_);
     count = std::min(count, kGainRampFrames);
@@ -113,6 +128,8 @@ void Mixer::fadeOutVoice(Voice* voice) {
         if (n > 0) addTail(frames.data(), n);
     }
     voice->applied = 0.0f;
+    voice->rampTarget = 0.0f;
+    voice->rampLeft = 0;
 }
 
 // Readers of the slots other than the callback count themselves in too, so that remove()

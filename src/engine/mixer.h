@@ -31,6 +31,10 @@ struct Voice {
     // The gain the callback reached, under `consumer`. Negative until first heard: the first
     // period starts at the asked gain, a resume or a seek fades in from 0.
     float applied = -1.0f;
+    // The ramp under way, also under `consumer`: where it goes, its step a frame, frames left.
+    float rampTarget = -1.0f;
+    float rampStep = 0.0f;
+    std::size_t rampLeft = 0;
     std::atomic<bool> starved{false};
     // Held by the callback while it reads, and by whoever drops the ring's content;
     // the callback only try-locks it, so it never waits.
@@ -52,6 +56,8 @@ class Mixer {
     // Stream side, under the voice's `consumer` lock: hands the voice's next frames, faded from
     // the gain it plays at to silence, to addTail. The next frames it plays fade in.
     void fadeOutVoice(Voice* voice);
+    // A new output starts with the limiter at rest and no tail of the old one.
+    void resetOutputState();
     // Frames every active voice can give (fast devices render no more than this).
     std::size_t availableFrames() const;
     bool anyActive() const;
