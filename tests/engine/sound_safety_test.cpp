@@ -148,5 +148,23 @@ TEST_F(EngineTest, PauseFlushAndStopFadeInsteadOfClicking) {
     EXPECT_LT(worst, 0.5f / kGainRampFrames * 1.01f + 1e-6f);
 }
 
+// A network stream asks for a second of buffer; the output's shorter length does not cut it.
+TEST_F(EngineTest, ABufferSetOnTheStreamIsKeptBeyondTheOutputLength) {
+    StartFileOutput(false);  // real time, 200 ms output buffer
+    auto pulled = std::make_shared<std::atomic<long>>(0);
+    Handle stream = CreateProcStream(44100, 2, [pulled](float* out, int frames) {
+        std::fill(out, out + frames * 2, 0.1f);
+        *pulled += frames;
+        return frames;
+    });
+    ASSERT_TRUE(SetAttribute(stream, Attribute::kBuffer, 1.0f));
+    ASSERT_TRUE(Play(stream));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const long ahead = pulled->load() - long(GetPositionFrames(stream));
+    FreeStream(stream);
+    EXPECT_GT(ahead, 44100 * 9 / 10);
+    EXPECT_LT(ahead, 44100 * 11 / 10 + 4096);
+}
+
 }  // namespace
 }  // namespace corvellum::engine::test
