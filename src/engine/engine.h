@@ -210,7 +210,7 @@ bool FlushStream(Handle stream);
 
 enum class Attribute {
     kFrequency,  // playback rate in Hz (the source rate = normal speed)
-    kVolume,     // 0..1 (the curve follows OutputConfig::logVolumeCurve)
+    kVolume,     // 0..10: up to 1 on OutputConfig::logVolumeCurve, linear above, at most 4
     kBuffer,     // seconds of buffer for this stream (default BufferSize, at most 5)
     kBitrate,    // kbit/s of the source (read only)
     kVbr,        // 1 when the source's bitrate varies (read only)
