@@ -26,7 +26,7 @@ void Mixer::remove(Voice* voice) {
     while (left_.load() < entered) std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
-void Mixer::render(float* out, int frames) {
+void Mixer::render(float* out, int frames, bool paced) {
     entered_.fetch_add(1);
     std::lock_guard render(renderMutex_);
     std::memset(out, 0, sizeof(float) * std::size_t(frames) * kMixChannels);
@@ -34,19 +34,7 @@ void Mixer::render(float* out, int frames) {
         Voice* v = slot.load();
         if (!v || !v->active.load(std::memory_order_acquire)) continue;
         if (!v->consumer.try_lock()) continue;
-        const float target = std::clamp(v->gain.load(), 0.0f, kMaxStreamGain);
-        if (v->applied < 0.0f) v->applied = v->rampTarget = target;
-        if (target != v->rampTarget) {
-            // A new ramp from wherever the last one got to; it spans periods if they are short.
-            v->rampTarget = target;
-            v->rampStep = (target - v->applied) / float(kGainRampFrames);
-            v->rampLeft = kGainRampFrames;
-        }
-        const std::size_t got =
-            v->ring.mixInto(out, std::size_t(frames), v->applied, v->rampStep, v->rampLeft);
-        const std::size_t ramped = std::min(got, v->rampLeft);
-        v->rampLeft -= ramped;
-        v->applied = v->rampLeft == 0 ? target : v->applied + v->rampStep * float(ramped);
+        const std::size_t got = mixVoice(v, out, std::size_t(frames), paced);
         v->consumer.unlock();
         if (got < std::size_t(frames)) v->starved.store(true, std::memory_order_release);
     }
@@ -62,6 +50,59 @@ void Mixer::render(float* out, int frames) {
     }
     limit(out, frames);
     left_.fetch_add(1);
+}
+
+// The voice's frames at its gain, ramped to each new gain. A source that is about to run dry
+// (not at its end) fades out so that silence falls on the last frame there is; the voice then
+// waits for a period and a ramp's worth of frames and fades back in.
+std::size_t Mixer::mixVoice(Voice* v, float* out, std::size_t frames, bool paced) {
+    const float target = std::clamp(v->gain.load(), 0.0f, kMaxStreamGain);
+    if (v->applied < 0.0f) v->applied = v->rampTarget = target;
+    const bool ending = v->ending.load();
+    const std::size_t available = v->ring.size();
+    const bool short_ = paced && !ending && available < frames + kGainRampFrames;
+    if (v->dry) {
+        if (short_) return 0;
+        v->dry = false;  // applied and rampTarget are 0: the ramp below fades in
+    }
+    std::size_t done = 0;
+    const auto steady = [&](std::size_t count) {
+        if (target != v->rampTarget) {
+            // A new ramp from wherever the last one got to; it spans periods if they are short.
+            v->rampTarget = target;
+            v->rampStep = (target - v->applied) / float(kGainRampFrames);
+            v->rampLeft = kGainRampFrames;
+        }
+        const std::size_t got =
+            v->ring.mixInto(out + done * kMixChannels, count, v->applied, v->rampStep, v->rampLeft);
+        const std::size_t ramped = std::min(got, v->rampLeft);
+        v->rampLeft -= ramped;
+        v->applied = v->rampLeft == 0 ? target : v->applied + v->rampStep * float(ramped);
+        done += got;
+    };
+    if (!v->drying && short_) {
+        const std::size_t fade = std::min(available, kGainRampFrames);
+        steady(available - fade);
+        v->drying = true;
+        v->rampStep = -v->applied / float(std::max<std::size_t>(fade, 1));
+        v->rampLeft = fade;
+    }
+    if (!v->drying) {
+        steady(frames);
+        return done;
+    }
+    const std::size_t n =
+        v->ring.mixInto(out + done * kMixChannels, std::min(frames - done, v->rampLeft), v->applied,
+                        v->rampStep, v->rampLeft);
+    v->rampLeft -= n;
+    v->applied += v->rampStep * float(n);
+    done += n;
+    if (v->rampLeft == 0) {
+        v->drying = false;
+        v->dry = true;
+        v->applied = v->rampTarget = 0.0f;
+    }
+    return done;
 }
 
 // Instant attack, so no sample passes the ceiling; a soft knee above the threshold, so a peak
@@ -130,6 +171,7 @@ void Mixer::fadeOutVoice(Voice* voice) {
     voice->applied = 0.0f;
     voice->rampTarget = 0.0f;
     voice->rampLeft = 0;
+    voice->drying = voice->dry = false;
 }
 
 // Readers of the slots other than the callback count themselves in too, so that remove()

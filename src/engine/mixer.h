@@ -35,7 +35,13 @@ struct Voice {
     float rampTarget = -1.0f;
     float rampStep = 0.0f;
     std::size_t rampLeft = 0;
+    // Fading out before running dry, and faded out waiting for frames; under `consumer`.
+    bool drying = false;
+    bool dry = false;
     std::atomic<bool> starved{false};
+    // Set by the stream once its source has ended: running dry then is the end, not an
+    // underrun, and is not faded.
+    std::atomic<bool> ending{false};
     // Held by the callback while it reads, and by whoever drops the ring's content;
     // the callback only try-locks it, so it never waits.
     std::mutex consumer;
@@ -48,8 +54,10 @@ class Mixer {
     bool add(Voice* voice);
     // After this returns, the callback no longer touches the voice.
     void remove(Voice* voice);
-    // Device side: fills `out` with `frames` mixed frames, through the master limiter.
-    void render(float* out, int frames);
+    // Device side: fills `out` with `frames` mixed frames, through the master limiter. A device
+    // that is not `paced` by a clock (fast rendering) takes only what is there and never
+    // underruns, so nothing is faded for running short.
+    void render(float* out, int frames, bool paced = true);
     // A voice's last frames before a pause, stop, seek or release, already faded to silence;
     // the next periods play them out (over whatever follows: a crossfade).
     void addTail(const float* frames, std::size_t count);
@@ -63,6 +71,7 @@ class Mixer {
     bool anyActive() const;
 
   private:
+    std::size_t mixVoice(Voice* voice, float* out, std::size_t frames, bool paced);
     void limit(float* out, int frames);
 
     std::array<std::atomic<Voice*>, kMaxVoices> slots_{};

@@ -117,6 +117,7 @@ void Stream::dropQueued(std::int64_t newPosition) {
     }
     carry_.clear();
     anchors_.clear();
+    voice_->ending.store(false);
     basePosition_ = produced_ = newPosition;
     if (resampler_) src_reset(resampler_);
     voice_->starved.store(false);
@@ -367,6 +368,7 @@ void Stream::fill(int bufferMs, std::vector<std::function<void()>>* due) {
         }
         if (got == 0 && !endFlag) break;  // a procedure with nothing yet: try next period
     }
+    voice_->ending.store(ended_);
 }
 
 void Stream::release() {

@@ -148,6 +148,37 @@ TEST_F(EngineTest, PauseFlushAndStopFadeInsteadOfClicking) {
     EXPECT_LT(worst, 0.5f / kGainRampFrames * 1.01f + 1e-6f);
 }
 
+// A source that runs dry for a while (a network stall) fades out when the ring empties and
+// back in when data comes again; the real end of a stream is not faded.
+TEST_F(EngineTest, AnUnderrunFadesOutAndBackIn) {
+    StartFileOutput(false);
+    auto open = std::make_shared<std::atomic<bool>>(true);
+    auto pulled = std::make_shared<std::atomic<long>>(0);
+    Handle stream = CreateProcStream(44100, 2, [=](float* out, int frames) {
+        if (*pulled >= 44100 / 5 && !*open) return 0;
+        std::fill(out, out + frames * 2, 0.5f);
+        *pulled += frames;
+        return frames;
+    });
+    open->store(false);
+    ASSERT_TRUE(Play(stream));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_EQ(IsActive(stream), ActiveState::kStalled);
+    open->store(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    FreeStream(stream);
+    const Audio out = StopAndReadOutput();
+    const std::size_t start = FirstFrameAbove(out, 0.0f);
+    ASSERT_LT(start + 44100 / 5, out.frames());
+    // Silence in the stall, then sound again.
+    EXPECT_EQ(out.samples[2 * (start + 44100 / 5 + 4410)], 0.0f);
+    EXPECT_LT(FirstFrameAbove(out, 0.49f, start + 44100 / 5 + 4410), out.frames());
+    float worst = 0.0f;
+    for (std::size_t f = start + 1; f < out.frames(); ++f)
+        worst = std::max(worst, std::fabs(out.samples[2 * f] - out.samples[2 * f - 2]));
+    EXPECT_LT(worst, 0.5f / kGainRampFrames * 1.01f + 1e-6f);
+}
+
 // A network stream asks for a second of buffer; the output's shorter length does not cut it.
 TEST_F(EngineTest, ABufferSetOnTheStreamIsKeptBeyondTheOutputLength) {
     StartFileOutput(false);  // real time, 200 ms output buffer
