@@ -84,20 +84,22 @@ void DspEffectChain::setEqFrequencies(float bassHz, float midHz, float trebleHz)
 
 void DspEffectChain::setVolume(float volume) {
     fx_->volume->setVolume(volume);
-    if (fx_->volume->legacyVolume() && stream_ != 0)
-        engine::SetAttribute(stream_, engine::Attribute::kVolume,
-                             fx_->volume->streamVolumeAttribute());
+    applyVolume();
 }
 
 void DspEffectChain::setMuted(bool muted) {
     fx_->volume->setMuted(muted);
-    if (fx_->volume->legacyVolume() && stream_ != 0)
-        engine::SetAttribute(stream_, engine::Attribute::kVolume,
-                             fx_->volume->streamVolumeAttribute());
+    applyVolume();
 }
 
 void DspEffectChain::setLegacyVolume(bool on) {
     fx_->volume->setLegacyVolume(on);
+    applyVolume();
+}
+
+void DspEffectChain::applyVolume() {
+    const VolumeEffect& v = *fx_->volume;
+    ApplyStreamVolume(stream_, v.volume(), v.muted(), v.legacyVolume());
 }
 
 // Hands the current values of the group that `id` belongs to to its effect.
@@ -257,11 +259,7 @@ void DspEffectChain::applyDspEffects() {
             if (spatialError_) spatialError_(spatial_.errorText());
         }
     }
-    if (fx.volume->legacyVolume()) {
-        engine::SetAttribute(stream_, engine::Attribute::kVolume,
-                             fx.volume->streamVolumeAttribute());
-        return;
-    }
+    applyVolume();
     if (handles_[kSlotVolume] == 0) attach(kSlotVolume, kVolumeDspPriority, ProcOf(fx.volume));
 }
 

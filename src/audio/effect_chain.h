@@ -95,6 +95,7 @@ class DspEffectChain {
     void attach(Slot slot, int priority, engine::DspProc proc);
     void detach(Slot slot);
     void pushParameters(int id);
+    void applyVolume();
     int streamRate() const;
 
     ConvolutionReverb& convolver_;

@@ -1,25 +1,41 @@
 #include "audio/effect_volume.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "audio/dsp_util.h"
 
 namespace corvellum {
 
+float VolumeStageGain(float volume, bool muted) {
+    if (muted || !std::isfinite(volume) || volume <= 0.0f) return 0.0f;
+    // A square law: 0.5 plays at a quarter amplitude, 2.0 at four times, and no more.
+    return std::min(volume * volume, kMaxVolumeGain);
+}
+
+void ApplyStreamVolume(engine::Handle stream, float volume, bool muted, bool legacy) {
+    if (stream == 0) return;
+    const float gain = VolumeStageGain(volume, muted);
+    const float attribute = legacy ? gain : 1.0f;
+    const float linear = legacy ? 1.0f : gain;
+    // The value that goes down is written first, so that between the two writes the product
+    // never rises above both the old and the new gain.
+    float oldAttribute = 0.0f;
+    const bool attributeFirst =
+        !engine::GetAttribute(stream, engine::Attribute::kVolume, &oldAttribute) ||
+        attribute <= oldAttribute;
+    if (attributeFirst) engine::SetAttribute(stream, engine::Attribute::kVolume, attribute);
+    engine::SetAttribute(stream, engine::Attribute::kGain, linear);
+    if (!attributeFirst) engine::SetAttribute(stream, engine::Attribute::kVolume, attribute);
+}
+
 float VolumeEffect::streamVolumeAttribute() const {
-    if (muted()) return 0.0f;
-    const float v = volume();
-    return v * v;
+    return VolumeStageGain(volume(), muted());
 }
 
 void VolumeEffect::process(float* interleaved, int frames, int channels, int /*sampleRate*/) {
     if (interleaved == nullptr || frames <= 0 || channels <= 0) return;
-    if (legacyVolume()) return;
-    const int count = frames * channels;
-    SanitizeBlock(interleaved, count);
-    const float g = muted() ? 0.0f : volume();
-    if (!muted() && g == 1.0f) return;
-    // A square law: 0.5 plays at a quarter amplitude, 2.0 at four times.
-    const float f = g * g;
-    for (int i = 0; i < count; ++i) interleaved[i] *= f;
+    SanitizeBlock(interleaved, frames * channels);
 }
 
 }  // namespace corvellum

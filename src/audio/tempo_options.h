@@ -12,7 +12,7 @@ struct SoundTouchOptions {
     int sequenceMs = 82;
     int seekWindowMs = 28;
     int overlapMs = 8;
-    bool preventClick = false;
+    bool preventClick = true;  // no click when tempo, pitch or rate change
 };
 
 struct SpeedyOptions {

@@ -210,10 +210,11 @@ bool FlushStream(Handle stream);
 
 enum class Attribute {
     kFrequency,  // playback rate in Hz (the source rate = normal speed)
-    kVolume,     // 0..1 (the curve follows OutputConfig::logVolumeCurve)
-    kBuffer,     // seconds of buffer used for this stream, 0..BufferSize
+    kVolume,     // 0..10: up to 1 on OutputConfig::logVolumeCurve, linear above, at most 4
+    kBuffer,     // seconds of buffer for this stream (default BufferSize, at most 5)
     kBitrate,    // kbit/s of the source (read only)
     kVbr,        // 1 when the source's bitrate varies (read only)
+    kGain,       // linear factor 0..4 on top of kVolume (the player's volume and mute)
 };
 bool SetAttribute(Handle stream, Attribute attribute, float value);
 bool GetAttribute(Handle handle, Attribute attribute, float* value);

@@ -1,6 +1,7 @@
 #include "engine/mixer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <thread>
@@ -25,18 +26,152 @@ void Mixer::remove(Voice* voice) {
     while (left_.load() < entered) std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
-void Mixer::render(float* out, int frames) {
+void Mixer::render(float* out, int frames, bool paced) {
     entered_.fetch_add(1);
+    std::lock_guard render(renderMutex_);
     std::memset(out, 0, sizeof(float) * std::size_t(frames) * kMixChannels);
     for (auto& slot : slots_) {
         Voice* v = slot.load();
         if (!v || !v->active.load(std::memory_order_acquire)) continue;
         if (!v->consumer.try_lock()) continue;
-        const std::size_t got = v->ring.mixInto(out, std::size_t(frames), v->gain.load());
+        const std::size_t got = mixVoice(v, out, std::size_t(frames), paced);
         v->consumer.unlock();
         if (got < std::size_t(frames)) v->starved.store(true, std::memory_order_release);
     }
+    if (tailMutex_.try_lock()) {
+        const std::size_t n = std::min(tailFrames_, std::size_t(frames));
+        for (std::size_t i = 0; i < n * kMixChannels; ++i) out[i] += tail_[i];
+        std::copy(tail_.begin() + std::ptrdiff_t(n * kMixChannels),
+                  tail_.begin() + std::ptrdiff_t(tailFrames_ * kMixChannels), tail_.begin());
+        std::fill(tail_.begin() + std::ptrdiff_t((tailFrames_ - n) * kMixChannels),
+                  tail_.begin() + std::ptrdiff_t(tailFrames_ * kMixChannels), 0.0f);
+        tailFrames_ -= n;
+        tailMutex_.unlock();
+    }
+    limit(out, frames);
     left_.fetch_add(1);
+}
+
+// The voice's frames at its gain, ramped to each new gain. A source that is about to run dry
+// (not at its end) fades out so that silence falls on the last frame there is; the voice then
+// waits for a period and a ramp's worth of frames and fades back in.
+std::size_t Mixer::mixVoice(Voice* v, float* out, std::size_t frames, bool paced) {
+    const float target = std::clamp(v->gain.load(), 0.0f, kMaxStreamGain);
+    if (v->applied < 0.0f) v->applied = v->rampTarget = target;
+    const bool ending = v->ending.load();
+    const std::size_t available = v->ring.size();
+    const bool short_ = paced && !ending && available < frames + kGainRampFrames;
+    if (v->dry) {
+        if (short_) return 0;
+        v->dry = false;  // applied and rampTarget are 0: the ramp below fades in
+    }
+    std::size_t done = 0;
+    const auto steady = [&](std::size_t count) {
+        if (target != v->rampTarget) {
+            // A new ramp from wherever the last one got to; it spans periods if they are short.
+            v->rampTarget = target;
+            v->rampStep = (target - v->applied) / float(kGainRampFrames);
+            v->rampLeft = kGainRampFrames;
+        }
+        const std::size_t got =
+            v->ring.mixInto(out + done * kMixChannels, count, v->applied, v->rampStep, v->rampLeft);
+        const std::size_t ramped = std::min(got, v->rampLeft);
+        v->rampLeft -= ramped;
+        v->applied = v->rampLeft == 0 ? target : v->applied + v->rampStep * float(ramped);
+        done += got;
+    };
+    if (!v->drying && short_) {
+        const std::size_t fade = std::min(available, kGainRampFrames);
+        steady(available - fade);
+        v->drying = true;
+        v->rampStep = -v->applied / float(std::max<std::size_t>(fade, 1));
+        v->rampLeft = fade;
+    }
+    if (!v->drying) {
+        steady(frames);
+        return done;
+    }
+    const std::size_t n =
+        v->ring.mixInto(out + done * kMixChannels, std::min(frames - done, v->rampLeft), v->applied,
+                        v->rampStep, v->rampLeft);
+    v->rampLeft -= n;
+    v->applied += v->rampStep * float(n);
+    done += n;
+    if (v->rampLeft == 0) {
+        v->drying = false;
+        v->dry = true;
+        v->applied = v->rampTarget = 0.0f;
+    }
+    return done;
+}
+
+// Instant attack, so no sample passes the ceiling; a soft knee above the threshold, so a peak
+// is rounded off rather than cut; a release of about 50 ms back to unity.
+void Mixer::limit(float* out, int frames) {
+    constexpr float kRelease = 0.00045f;
+    // A hair under the ceiling, so that rounding never lands a sample on or above it.
+    constexpr float kRoom = (kLimiterCeiling - kLimiterThreshold) * 0.999f;
+    float g = limiterGain_;
+    for (int i = 0; i < frames; ++i) {
+        float* f = out + std::size_t(i) * kMixChannels;
+        float peak = 0.0f;
+        for (int c = 0; c < kMixChannels; ++c) {
+            // A decoder's or an effect's NaN or infinity is silence here, never a full-scale
+            // burst.
+            if (!std::isfinite(f[c])) f[c] = 0.0f;
+            peak = std::max(peak, std::fabs(f[c]));
+        }
+        float wanted = 1.0f;
+        if (peak > kLimiterThreshold) {
+            const float over = peak - kLimiterThreshold;
+            wanted = (kLimiterThreshold + kRoom * std::tanh(over / kRoom)) / peak;
+        }
+        if (wanted < g) {
+            g = wanted;
+        } else if (g < 1.0f) {
+            g = std::min(wanted, g + (1.0f - g) * kRelease);
+            if (wanted >= 1.0f && g > 0.9999f) g = 1.0f;  // back to bit-exact
+        }
+        if (g < 1.0f) {
+            for (int c = 0; c < kMixChannels; ++c) f[c] *= g;
+        }
+    }
+    limiterGain_ = g;
+}
+
+void Mixer::resetOutputState() {
+    std::scoped_lock lock(renderMutex_, tailMutex_);
+    limiterGain_ = 1.0f;
+    tail_.fill(0.0f);
+    tailFrames_ = 0;
+}
+
+void Mixer::addTail(const float* frames, std::size_t count) {
+    std::lock_guard lock(tailMutex_);
+    count = std::min(count, kGainRampFrames);
+    for (std::size_t i = 0; i < count * kMixChannels; ++i) tail_[i] += frames[i];
+    tailFrames_ = std::max(tailFrames_, count);
+}
+
+void Mixer::fadeOutVoice(Voice* voice) {
+    const bool active = voice->active.load();
+    if (!active && voice->applied < 0.0f) return;  // never heard: nothing to fade
+    if (active && voice->applied != 0.0f) {
+        std::array<float, kGainRampFrames * kMixChannels> frames{};
+        const std::size_t n = voice->ring.peek(frames.data(), kGainRampFrames);
+        const float from = voice->applied < 0.0f
+                               ? std::clamp(voice->gain.load(), 0.0f, kMaxStreamGain)
+                               : voice->applied;
+        for (std::size_t i = 0; i < n; ++i) {
+            const float g = from * (1.0f - float(i + 1) / float(n));
+            for (int c = 0; c < kMixChannels; ++c) frames[i * kMixChannels + c] *= g;
+        }
+        if (n > 0) addTail(frames.data(), n);
+    }
+    voice->applied = 0.0f;
+    voice->rampTarget = 0.0f;
+    voice->rampLeft = 0;
+    voice->drying = voice->dry = false;
 }
 
 // Readers of the slots other than the callback count themselves in too, so that remove()

@@ -12,13 +12,36 @@
 namespace corvellum::engine {
 
 constexpr int kMixChannels = 2;
+// About 6 ms at 44.1 kHz: a volume change, a fade-out before pause, stop or seek and the
+// fade-in after them take this long, short enough to follow a key and long enough not to click.
+constexpr std::size_t kGainRampFrames = 256;
+// The highest gain a stream gets from all its volume settings together (+12 dB).
+constexpr float kMaxStreamGain = 4.0f;
+// The master limiter keeps every output sample at or below this (-0.1 dBFS) and leaves
+// anything below kLimiterThreshold (-1 dBFS) untouched.
+constexpr float kLimiterCeiling = 0.9886f;
+constexpr float kLimiterThreshold = 0.8913f;
 
 struct Voice {
     explicit Voice(std::size_t capacityFrames) : ring(kMixChannels, capacityFrames) {}
     FrameRing ring;
     std::atomic<bool> active{false};  // the callback consumes only when set
+    // The gain asked for; the callback ramps to it over kGainRampFrames.
     std::atomic<float> gain{1.0f};
+    // The gain the callback reached, under `consumer`. Negative until first heard: the first
+    // period starts at the asked gain, a resume or a seek fades in from 0.
+    float applied = -1.0f;
+    // The ramp under way, also under `consumer`: where it goes, its step a frame, frames left.
+    float rampTarget = -1.0f;
+    float rampStep = 0.0f;
+    std::size_t rampLeft = 0;
+    // Fading out before running dry, and faded out waiting for frames; under `consumer`.
+    bool drying = false;
+    bool dry = false;
     std::atomic<bool> starved{false};
+    // Set by the stream once its source has ended: running dry then is the end, not an
+    // underrun, and is not faded.
+    std::atomic<bool> ending{false};
     // Held by the callback while it reads, and by whoever drops the ring's content;
     // the callback only try-locks it, so it never waits.
     std::mutex consumer;
@@ -31,14 +54,34 @@ class Mixer {
     bool add(Voice* voice);
     // After this returns, the callback no longer touches the voice.
     void remove(Voice* voice);
-    // Device side: fills `out` with `frames` mixed frames.
-    void render(float* out, int frames);
+    // Device side: fills `out` with `frames` mixed frames, through the master limiter. A device
+    // that is not `paced` by a clock (fast rendering) takes only what is there and never
+    // underruns, so nothing is faded for running short.
+    void render(float* out, int frames, bool paced = true);
+    // A voice's last frames before a pause, stop, seek or release, already faded to silence;
+    // the next periods play them out (over whatever follows: a crossfade).
+    void addTail(const float* frames, std::size_t count);
+    // Stream side, under the voice's `consumer` lock: hands the voice's next frames, faded from
+    // the gain it plays at to silence, to addTail. The next frames it plays fade in.
+    void fadeOutVoice(Voice* voice);
+    // A new output starts with the limiter at rest and no tail of the old one.
+    void resetOutputState();
     // Frames every active voice can give (fast devices render no more than this).
     std::size_t availableFrames() const;
     bool anyActive() const;
 
   private:
+    std::size_t mixVoice(Voice* voice, float* out, std::size_t frames, bool paced);
+    void limit(float* out, int frames);
+
     std::array<std::atomic<Voice*>, kMaxVoices> slots_{};
+    // Two devices overlap for a moment while one replaces the other; the limiter state is the
+    // callback's alone otherwise.
+    std::mutex renderMutex_;
+    float limiterGain_ = 1.0f;
+    std::mutex tailMutex_;  // the callback only try-locks it
+    std::array<float, kGainRampFrames * kMixChannels> tail_{};
+    std::size_t tailFrames_ = 0;
     mutable std::atomic<std::uint64_t> entered_{0};
     mutable std::atomic<std::uint64_t> left_{0};
 };

@@ -286,6 +286,7 @@ bool InitOutputByName(const std::string& deviceName, const OutputConfig& config)
         std::lock_guard lock(s.mutex);
         if (s.started) return Fail(kErrorAlready);
     }
+    TheMixer().resetOutputState();
     auto device = OpenDevice(deviceName, clamped.sampleRate, clamped.fastAsPossible);
     if (!device) return false;
     const int index = IndexOfName(deviceName);

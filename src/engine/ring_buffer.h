@@ -39,8 +39,10 @@ class FrameRing {
         return count;
     }
 
-    // Consumer side: adds up to `count` frames times `gain` into `out`. Returns frames taken.
-    std::size_t mixInto(float* out, std::size_t count, float gain) {
+    // Consumer side: adds up to `count` frames into `out`, frame i times
+    // `from + step * min(i + 1, rampFrames)` (a linear ramp, then steady). Returns frames taken.
+    std::size_t mixInto(float* out, std::size_t count, float from, float step,
+                        std::size_t rampFrames) {
         const std::uint64_t r = read_.load(std::memory_order_relaxed);
         count = std::min(count, static_cast<std::size_t>(writeIndex() - r));
         std::size_t done = 0;
@@ -49,10 +51,32 @@ class FrameRing {
             const std::size_t n = std::min(count - done, capacity_ - at);
             const float* src = &data_[at * channels_];
             float* dst = out + done * channels_;
-            for (std::size_t i = 0; i < n * channels_; ++i) dst[i] += src[i] * gain;
+            for (std::size_t f = 0; f < n; ++f) {
+                const float gain = from + step * float(std::min(done + f + 1, rampFrames));
+                for (int c = 0; c < channels_; ++c)
+                    dst[f * channels_ + c] += src[f * channels_ + c] * gain;
+            }
             done += n;
         }
         read_.store(r + count, std::memory_order_release);
+        return count;
+    }
+
+    std::size_t mixInto(float* out, std::size_t count, float gain) {
+        return mixInto(out, count, gain, 0.0f, 0);
+    }
+
+    // Consumer side: copies up to `count` frames from the front without taking them.
+    std::size_t peek(float* out, std::size_t count) const {
+        const std::uint64_t r = read_.load(std::memory_order_relaxed);
+        count = std::min(count, static_cast<std::size_t>(writeIndex() - r));
+        for (std::size_t done = 0; done < count;) {
+            const std::size_t at = static_cast<std::size_t>((r + done) % capacity_);
+            const std::size_t n = std::min(count - done, capacity_ - at);
+            std::memcpy(out + done * channels_, &data_[at * channels_],
+                        n * channels_ * sizeof(float));
+            done += n;
+        }
         return count;
     }
 

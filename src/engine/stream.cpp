@@ -45,8 +45,10 @@ void ToStereo(const float* in, int frames, int channels, float* out) {
 }  // namespace
 
 float VolumeGain(float volume, bool logCurve) {
-    if (volume <= 0.0f) return 0.0f;
-    if (!logCurve) return volume;
+    if (!(volume > 0.0f)) return 0.0f;
+    // The curve ends at unity: above 1 a volume is an amplification factor, never a point
+    // further up a 60 dB curve (2.0 would be +60 dB).
+    if (volume >= 1.0f || !logCurve) return std::min(volume, kMaxStreamGain);
     return std::pow(10.0f, (volume - 1.0f) * kLogCurveRangeDb / 20.0f);
 }
 
@@ -79,16 +81,22 @@ bool Stream::play() {
     return true;
 }
 
+void Stream::silenceVoice() {
+    std::lock_guard consumer(voice_->consumer);
+    TheMixer().fadeOutVoice(voice_.get());
+    voice_->active.store(false);
+}
+
 bool Stream::pause() {
     if (state_ != ActiveState::kPlaying) return Fail(kErrorNotPlaying);
     state_ = ActiveState::kPaused;
-    voice_->active.store(false);
+    silenceVoice();
     return true;
 }
 
 bool Stream::stop() {
     state_ = ActiveState::kStopped;
-    voice_->active.store(false);
+    silenceVoice();
     return true;
 }
 
@@ -104,10 +112,12 @@ ActiveState Stream::state() {
 void Stream::dropQueued(std::int64_t newPosition) {
     {
         std::lock_guard consumer(voice_->consumer);
+        TheMixer().fadeOutVoice(voice_.get());
         voice_->ring.dropAll();
     }
     carry_.clear();
     anchors_.clear();
+    voice_->ending.store(false);
     basePosition_ = produced_ = newPosition;
     if (resampler_) src_reset(resampler_);
     voice_->starved.store(false);
@@ -173,11 +183,18 @@ bool Stream::setAttribute(Attribute attribute, float value, bool logCurve) {
         case Attribute::kVolume:
             if (value < 0.0f || value > 10.0f) return Fail(kErrorParam);
             volume_ = value;
-            voice_->gain.store(VolumeGain(value, logCurve));
+            volumeGain_ = VolumeGain(value, logCurve);
+            voice_->gain.store(std::min(volumeGain_ * gain_, kMaxStreamGain));
+            return true;
+        case Attribute::kGain:
+            if (value < 0.0f || value > kMaxStreamGain) return Fail(kErrorParam);
+            gain_ = value;
+            voice_->gain.store(std::min(volumeGain_ * gain_, kMaxStreamGain));
             return true;
         case Attribute::kBuffer:
             if (value < 0.0f) return Fail(kErrorParam);
             bufferSeconds_ = value;
+            bufferSet_ = true;
             return true;
         default:
             return Fail(kErrorParam);  // bit rate and VBR are read-only
@@ -191,6 +208,9 @@ bool Stream::getAttribute(Attribute attribute, float* value) {
             return true;
         case Attribute::kVolume:
             *value = volume_;
+            return true;
+        case Attribute::kGain:
+            *value = gain_;
             return true;
         case Attribute::kBuffer:
             *value = bufferSeconds_;
@@ -292,7 +312,9 @@ void Stream::fill(int bufferMs, std::vector<std::function<void()>>* due) {
         }
         return;
     }
-    const double seconds = std::min<double>(bufferSeconds_, bufferMs / 1000.0);
+    // A buffer set on the stream (a network stream asks for more) is its own; the output's
+    // length is the default.
+    const double seconds = bufferSet_ ? bufferSeconds_ : bufferMs / 1000.0;
     const std::size_t target = std::max<std::size_t>(
         256, std::min<std::size_t>(std::size_t(seconds * mixRate_),
                                    voice_->ring.capacity() - kRingMarginFrames));
@@ -312,6 +334,10 @@ void Stream::fill(int bufferMs, std::vector<std::function<void()>>* due) {
         const std::int64_t startPosition = produced_;
         produced_ += got;
         if (got > 0) {
+            // A decoder's NaN or infinity becomes silence before any effect can spread it.
+            for (std::size_t i = 0; i < std::size_t(got) * channels_; ++i) {
+                if (!std::isfinite(block_[i])) block_[i] = 0.0f;
+            }
             for (auto& dsp : dsps_) {
                 if (dsp.proc) dsp.proc(block_.data(), got, channels_, rate_);
             }
@@ -342,12 +368,13 @@ void Stream::fill(int bufferMs, std::vector<std::function<void()>>* due) {
         }
         if (got == 0 && !endFlag) break;  // a procedure with nothing yet: try next period
     }
+    voice_->ending.store(ended_);
 }
 
 void Stream::release() {
     released_ = true;
     state_ = ActiveState::kStopped;
-    voice_->active.store(false);
+    silenceVoice();
     for (auto& encoder : encoders_) encoder->stop();
     encoders_.clear();
     dsps_.clear();

@@ -80,6 +80,8 @@ class Stream {
     int pull(float* out, int frames, bool* ended);
     void pushMixed(const float* frames, int count, std::int64_t startPosition);
     void dropQueued(std::int64_t newPosition);
+    // Fades the voice out over the next periods and takes it off the mix.
+    void silenceVoice();
     double step() const { return double(frequency_) / mixRate_; }
 
     int rate_;
@@ -95,6 +97,9 @@ class Stream {
     bool sourceWaiting_ = false;  // the last pull found the source buffering
     float frequency_;
     float volume_ = 1.0f;
+    float volumeGain_ = 1.0f;  // volume_ on the output's curve
+    float gain_ = 1.0f;        // the linear kGain factor
+    bool bufferSet_ = false;
     float bufferSeconds_;
     std::int64_t produced_ = 0;  // stream frames pulled so far (position of the next pull)
     std::int64_t basePosition_ = 0;

@@ -91,7 +91,7 @@ class VirtualDevice final : public OutputDevice {
             lock.unlock();
             while (frames > 0) {
                 const int n = static_cast<int>(std::min<std::int64_t>(frames, kFastBlockFrames));
-                TheMixer().render(block.data(), n);
+                TheMixer().render(block.data(), n, !fast_);
                 if (file_) sf_writef_float(file_, block.data(), n);
                 rendered += n;
                 frames -= n;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "audio/effect_volume.h"
 #include "i18n/translate.h"
 #include "playback/player_feedback.h"
 
@@ -24,10 +25,8 @@ void ApplyVolume(PlayerContext& ctx) {
 }  // namespace
 
 void ApplyVolumeAttribute(PlayerContext& ctx) {
-    if (ctx.state.playStream == 0) return;
-    const float volume = ctx.settings.playback.volume;
-    const float level = ctx.state.muted ? 0.0f : std::min(1.0f, volume * volume);
-    engine::SetAttribute(ctx.state.playStream, engine::Attribute::kVolume, level);
+    ApplyStreamVolume(ctx.state.playStream, ctx.settings.playback.volume, ctx.state.muted,
+                      ctx.settings.advanced.legacyVolume);
 }
 
 void PlayerSetVolume(PlayerContext& ctx, float volume) {

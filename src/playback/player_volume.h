@@ -13,8 +13,8 @@ void PlayerVolumeUp(PlayerContext& ctx);
 void PlayerVolumeDown(PlayerContext& ctx);
 void PlayerToggleMute(PlayerContext& ctx);
 
-// The playing stream's volume attribute: 0 when muted, else the volume squared (at most 1,
-// the attribute's top). Used under LegacyVolume and while no effect chain exists.
+// The playing stream's volume through ApplyStreamVolume (0 when muted, else the volume squared,
+// at most +12 dB). Used under LegacyVolume and while no effect chain exists.
 void ApplyVolumeAttribute(PlayerContext& ctx);
 
 }  // namespace corvellum

@@ -54,7 +54,7 @@ struct SoundTouchSection {
     std::int32_t sequenceMs = 82;
     std::int32_t seekWindowMs = 28;
     std::int32_t overlapMs = 8;
-    bool preventClick = false;
+    bool preventClick = true;  // no click when tempo, pitch or rate change
     std::int32_t algorithm = 1;
 
     bool operator==(const SoundTouchSection&) const = default;

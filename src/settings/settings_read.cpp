@@ -79,7 +79,7 @@ void ReadTempoSections(const IniDocument& doc, Settings& out) {
     t.sequenceMs = Clamp(ReadProfileInt(doc, s, "SequenceMs", 82), 0, 200);
     t.seekWindowMs = Clamp(ReadProfileInt(doc, s, "SeekWindowMs", 28), 0, 100);
     t.overlapMs = Clamp(ReadProfileInt(doc, s, "OverlapMs", 8), 0, 50);
-    t.preventClick = ReadProfileBool(doc, s, "PreventClick", false);
+    t.preventClick = ReadProfileBool(doc, s, "PreventClick", true);
     t.algorithm = Clamp(ReadProfileInt(doc, s, "Algorithm", 1), 0, 2);
 
     out.speedy.nonlinearSpeedup = ReadProfileBool(doc, "Speedy", "NonlinearSpeedup", true);

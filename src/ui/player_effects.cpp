@@ -90,11 +90,9 @@ void PlayerEffects::useImpulseResponse(const std::string& path) {
 }
 
 void PlayerEffects::legacyVolumeChanged(bool on) {
+    // Rewrites both of the stream's volume values, so neither path leaves a stale one.
     chain_->dsp.setLegacyVolume(on);
-    const engine::Handle stream = chain_->dsp.stream();
-    // Leaving the legacy path, the attribute must stop scaling what the volume stage scales.
-    if (!on && stream != 0) engine::SetAttribute(stream, engine::Attribute::kVolume, 1.0f);
-    volumeChanged(stream);
+    volumeChanged(chain_->dsp.stream());
 }
 
 bool PlayerEffects::runCommand(int id) {

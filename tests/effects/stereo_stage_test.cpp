@@ -95,29 +95,29 @@ TEST(StereoWidth, ZeroGivesIdenticalChannelsOneLeavesThemAndMonoPasses) {
     EXPECT_EQ(mono, monoBefore);
 }
 
-TEST(Volume, SquareLawMuteAndLegacyPath) {
+TEST(Volume, SquareLawCappedAtTwelveDecibelsAndMute) {
+    struct Case {
+        float volume;
+        bool muted;
+        float gain;
+    };
+    for (const Case& c :
+         {Case{0.5f, false, 0.25f}, Case{1.0f, false, 1.0f}, Case{1.5f, false, 2.25f},
+          Case{2.0f, false, 4.0f}, Case{4.0f, false, 4.0f}, Case{4.0f, true, 0.0f},
+          Case{0.0f, false, 0.0f}, Case{NAN, false, 0.0f}}) {
+        EXPECT_FLOAT_EQ(VolumeStageGain(c.volume, c.muted), c.gain) << c.volume;
+    }
     VolumeEffect volume;
-    std::vector<float> x = {0.5f, -0.5f};
-    volume.setVolume(0.5f);
-    volume.process(x.data(), 1, 2, kRate);
-    EXPECT_FLOAT_EQ(x[0], 0.125f);
-    EXPECT_FLOAT_EQ(volume.streamVolumeAttribute(), 0.25f);
-
-    x = {0.5f, -0.5f};
-    volume.setVolume(2.0f);
-    volume.process(x.data(), 1, 2, kRate);
-    EXPECT_FLOAT_EQ(x[0], 2.0f);
-
+    volume.setVolume(3.0f);
+    EXPECT_FLOAT_EQ(volume.streamVolumeAttribute(), 4.0f);
     volume.setMuted(true);
-    volume.process(x.data(), 1, 2, kRate);
-    EXPECT_EQ(x[0], 0.0f);
     EXPECT_EQ(volume.streamVolumeAttribute(), 0.0f);
 
-    // On the legacy path the engine's attribute does the work; the stage leaves audio alone.
-    volume.setLegacyVolume(true);
-    x = {0.5f, -0.5f};
-    volume.process(x.data(), 1, 2, kRate);
-    EXPECT_FLOAT_EQ(x[0], 0.5f);
+    // The gain is the mixer's: the stage passes audio through and clears non-finite samples.
+    std::vector<float> x = {0.5f, -0.5f, NAN, INFINITY};
+    volume.setMuted(false);
+    volume.process(x.data(), 2, 2, kRate);
+    EXPECT_EQ(x, (std::vector<float>{0.5f, -0.5f, 0.0f, 0.0f}));
 }
 
 constexpr int kLatency = CenterCancelProcessor::kFrameLength - 1;

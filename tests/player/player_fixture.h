@@ -128,10 +128,13 @@ class PlayerTest : public ::testing::Test {
         ctx_.playlist.currentIndex = -1;
     }
 
+    // What the volume makes of the stream: the volume attribute (the squared volume under
+    // LegacyVolume, else 1) times the linear gain (the squared volume otherwise, else 1).
     double Volume() {
-        float value = -1;
+        float value = -1, gain = -1;
         engine::GetAttribute(ctx_.state.playStream, engine::Attribute::kVolume, &value);
-        return value;
+        engine::GetAttribute(ctx_.state.playStream, engine::Attribute::kGain, &gain);
+        return double(value) * gain;
     }
 
     TempDir dir_;

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
+#include "audio/effect_volume.h"
 #include "support/recording_ui_port.h"
 #include "support/temp_dir.h"
 #include "support/wav_audio.h"
@@ -231,6 +234,40 @@ TEST_F(RecordingTest, AnEmptyPathRecordsIntoTheMusicFolder) {
     if (oldConfig) setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
     EXPECT_EQ(rec.file, dir / "home" / "Musique" / "rec_20240305.wav");
     EXPECT_TRUE(std::filesystem::exists(rec.file));
+}
+
+// A scheduled recording mutes the player and records; a manual one may run with the volume
+// amplified. Either way the file holds the stream as decoded and effected, not the volume.
+TEST_F(RecordingTest, RecordingTapsTheStreamBeforeVolumeAndMute) {
+    struct Case {
+        bool legacy;
+        float volume;
+        bool muted;
+    };
+    const auto peak = [](const test::Audio& a) {
+        float p = 0.0f;
+        for (float x : a.samples) p = std::max(p, std::fabs(x));
+        return p;
+    };
+    int n = 0;
+    for (const Case& c : {Case{false, 1.0f, true}, Case{true, 1.0f, true}, Case{false, 4.0f, false},
+                          Case{true, 4.0f, false}, Case{false, 0.3f, false}}) {
+        settings.path = (dir / ("tap" + std::to_string(n++))).string();
+        ASSERT_NE(OpenTone(), 0u);
+        ApplyStreamVolume(stream, c.volume, c.muted, c.legacy);
+        ToggleRecording(rec, stream, settings);
+        ASSERT_TRUE(IsRecording(rec));
+        PlayToEnd();
+        StopRecording(rec);
+        engine::FreeStream(stream);
+        stream = 0;
+        test::Audio recorded;
+        ASSERT_TRUE(test::ReadWav(rec.file, &recorded));
+        EXPECT_NEAR(recorded.frames() / 44100.0, 1.0, 0.01);
+        // MakeTone's amplitude is 0.5.
+        EXPECT_NEAR(peak(recorded), 0.5f, 0.01f) << c.legacy << " " << c.volume << " " << c.muted;
+        EXPECT_NEAR(test::EstimateFrequency(recorded), 440.0, 5.0);
+    }
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ TEST(SettingsReadTest, EmptyFileGivesEveryDefault) {
     EXPECT_FLOAT_EQ(s.playback.volumeStep, 0.02f);
     EXPECT_EQ(s.movement.currentSeek, 1);
     EXPECT_TRUE(s.movement.seekUnits[1]);
+    EXPECT_TRUE(s.soundTouch.preventClick);
 }
 
 TEST(SettingsReadTest, ValuesAreClampedOrReplacedOnReading) {
