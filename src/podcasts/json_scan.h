@@ -7,13 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "common/json_string.h"
+
 namespace corvellum {
-
-// Index of the quote closing the JSON string whose opening quote is text[open]; npos if none.
-std::size_t JsonStringEnd(std::string_view text, std::size_t open);
-
-// The body of a JSON string (between its quotes) with its escapes decoded.
-std::string DecodeJsonString(std::string_view body);
 
 // Where the value of member `key` of the object text (braces included) starts, looking only at
 // the object's own members; npos when absent.

@@ -56,7 +56,7 @@ std::size_t FindJsonValue(std::string_view json, std::string_view key) {
     while (pos < json.size()) {
         const std::size_t open = json.find('"', pos);
         if (open == std::string_view::npos) return std::string_view::npos;
-        const std::size_t close = JsonStringEnd(json, open + 1);
+        const std::size_t close = JsonStringEnd(json, open);
         if (close == std::string_view::npos) return std::string_view::npos;
         std::size_t after = close + 1;
         while (after < json.size() && IsBlank(json[after])) ++after;
@@ -96,94 +96,10 @@ std::string UrlEncodeQuery(std::string_view text) {
     return out;
 }
 
-std::size_t JsonStringEnd(std::string_view text, std::size_t from) {
-    for (std::size_t i = from; i < text.size(); ++i) {
-        if (text[i] == '\\') {
-            ++i;  // whatever follows is escaped, a quote included
-        } else if (text[i] == '"') {
-            return i;
-        }
-    }
-    return std::string_view::npos;
-}
-
-std::string DecodeJsonString(std::string_view raw) {
-    std::string out;
-    out.reserve(raw.size());
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] != '\\') {
-            out += raw[i];
-            continue;
-        }
-        if (i + 1 >= raw.size()) {
-            AppendUtf8(out, kReplacement);
-            break;
-        }
-        const char e = raw[++i];
-        switch (e) {
-            case '"':
-                out += '"';
-                break;
-            case '\\':
-                out += '\\';
-                break;
-            case '/':
-                out += '/';
-                break;
-            case 'b':
-                out += '\b';
-                break;
-            case 'f':
-                out += '\f';
-                break;
-            case 'n':
-                out += '\n';
-                break;
-            case 'r':
-                out += '\r';
-                break;
-            case 't':
-                out += '\t';
-                break;
-            case 'u': {
-                const long unit = Hex4(raw, i + 1);
-                if (unit < 0) {
-                    AppendUtf8(out, kReplacement);
-                    break;
-                }
-                i += 4;
-                if (unit >= 0xD800 && unit <= 0xDBFF) {
-                    const long low = (i + 2 < raw.size() && raw[i + 1] == '\\' && raw[i + 2] == 'u')
-                                         ? Hex4(raw, i + 3)
-                                         : -1;
-                    if (low >= 0xDC00 && low <= 0xDFFF) {
-                        AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-                        i += 6;
-                    } else {
-                        AppendUtf8(out, kReplacement);
-                    }
-                } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-                    AppendUtf8(out, kReplacement);
-                } else if (unit == 0) {
-                    // A NUL would cut the text wherever it is later handed on as a C string.
-                    AppendUtf8(out, kReplacement);
-                } else {
-                    AppendUtf8(out, static_cast<char32_t>(unit));
-                }
-                break;
-            }
-            default:
-                AppendUtf8(out, kReplacement);
-                break;
-        }
-    }
-    return out;
-}
-
 std::string RadioJsonString(std::string_view json, std::string_view key) {
     const std::size_t value = FindJsonValue(json, key);
     if (value == std::string_view::npos || value >= json.size() || json[value] != '"') return {};
-    const std::size_t end = JsonStringEnd(json, value + 1);
+    const std::size_t end = JsonStringEnd(json, value);
     if (end == std::string_view::npos) return {};
     return DecodeJsonString(json.substr(value + 1, end - value - 1));
 }
@@ -192,7 +108,7 @@ std::string RadioJsonValue(std::string_view json, std::string_view key) {
     const std::size_t value = FindJsonValue(json, key);
     if (value == std::string_view::npos || value >= json.size()) return {};
     if (json[value] == '"') {
-        const std::size_t end = JsonStringEnd(json, value + 1);
+        const std::size_t end = JsonStringEnd(json, value);
         if (end == std::string_view::npos) return {};
         return std::string(json.substr(value + 1, end - value - 1));
     }
@@ -234,7 +150,7 @@ std::vector<std::string_view> ScanJsonObjects(std::string_view text) {
         std::size_t start = std::string_view::npos;
         while (pos < text.size()) {
             if (text[pos] == '"') {
-                const std::size_t end = JsonStringEnd(text, pos + 1);
+                const std::size_t end = JsonStringEnd(text, pos);
                 if (end == std::string_view::npos) return objects;
                 pos = end + 1;
             } else if (text[pos] == '{') {
@@ -250,7 +166,7 @@ std::vector<std::string_view> ScanJsonObjects(std::string_view text) {
         while (i < text.size() && depth > 0) {
             const char c = text[i];
             if (c == '"') {
-                const std::size_t end = JsonStringEnd(text, i + 1);
+                const std::size_t end = JsonStringEnd(text, i);
                 if (end == std::string_view::npos) return objects;
                 i = end + 1;
                 continue;
@@ -272,7 +188,7 @@ std::string_view JsonArrayAt(std::string_view text, std::size_t open) {
     while (i < text.size()) {
         const char c = text[i];
         if (c == '"') {
-            const std::size_t end = JsonStringEnd(text, i + 1);
+            const std::size_t end = JsonStringEnd(text, i);
             if (end == std::string_view::npos) return {};
             i = end + 1;
             continue;

@@ -9,19 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "common/json_string.h"
+
 namespace corvellum {
 
 // Letters, digits and "-._~" stay, a space becomes "+", every other byte of the UTF-8 text is
 // written as %XX (upper-case hexadecimal).
 std::string UrlEncodeQuery(std::string_view text);
-
-// Decodes the body of a JSON string (between its quotes): \" \\ \/ \b \f \n \r \t and \uXXXX,
-// surrogate pairs joined. A broken escape or a lone surrogate becomes U+FFFD.
-std::string DecodeJsonString(std::string_view raw);
-
-// Position of the quote that ends the JSON string whose body starts at `from` (a quote preceded by
-// an even number of backslashes); npos when the text ends first.
-std::size_t JsonStringEnd(std::string_view text, std::size_t from);
 
 // The decoded first string value of `key` ("key":"value", white space allowed around the colon);
 // empty when absent or not a string.
