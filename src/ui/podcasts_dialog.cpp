@@ -325,12 +325,16 @@ class PodcastsDialog : public wxDialog {
 
     // Runs work on a worker; apply runs on the window's thread only while this dialog is open
     // and the request is still the newest of its kind.
-    void runFetch(Kind kind, std::function<std::function<void(PodcastsDialog&)>()> work) {
+    // The limits carry the task's cancel flag, so closing the program aborts a transfer.
+    void runFetch(Kind kind,
+                  std::function<std::function<void(PodcastsDialog&)>(const HttpLimits&)> work) {
         BackgroundTasks* tasks = Tasks(s_.dispatcher);
         if (!tasks) return;
         const std::uint64_t generation = State().requests.begin(kind);
-        tasks->run([kind, generation, work = std::move(work)](const CancelFlag&) {
-            std::function<void(PodcastsDialog&)> apply = work();
+        tasks->run([kind, generation, work = std::move(work)](const CancelFlag& cancel) {
+            HttpLimits limits;
+            limits.cancel = cancel.get();
+            std::function<void(PodcastsDialog&)> apply = work(limits);
             BackgroundTasks::Result result;
             result.apply = [kind, generation, apply = std::move(apply)] {
                 if (g_open && State().requests.isCurrent(kind, generation)) apply(*g_open);
@@ -449,11 +453,11 @@ class PodcastsDialog : public wxDialog {
         const std::string url = podcast->feedUrl;
         const std::int32_t id = podcast->id;
         // Refresh leaves the focus where it is; Enter moves it to the episodes once they came.
-        runFetch(RequestGenerations::kEpisodes, [url, id, focusEpisodes] {
+        runFetch(RequestGenerations::kEpisodes, [url, id, focusEpisodes](const HttpLimits& limits) {
             auto episodes = std::make_shared<std::vector<Episode>>();
             std::string title;
             FetchDiagnostics diagnostics;
-            const bool ok = FetchFeed(url, title, *episodes, {}, {}, &diagnostics);
+            const bool ok = FetchFeed(url, title, *episodes, {}, {}, &diagnostics, limits);
             return std::function<void(PodcastsDialog&)>([=](PodcastsDialog& dialog) {
                 dialog.showEpisodes(ok, std::move(*episodes), url, diagnostics, id, focusEpisodes);
             });
@@ -600,7 +604,7 @@ class PodcastsDialog : public wxDialog {
         results_->Clear();
         State().results.clear();
         const NetworkSection network = s_.settings.network;
-        runFetch(RequestGenerations::kSearch, [network, term] {
+        runFetch(RequestGenerations::kSearch, [network, term](const HttpLimits&) {
             auto results = std::make_shared<std::vector<PodcastSearchResult>>();
             SearchITunes(network, term, *results);
             return std::function<void(PodcastsDialog&)>(
@@ -625,10 +629,10 @@ class PodcastsDialog : public wxDialog {
         if (row < 0 || row >= static_cast<int>(State().results.size())) return;
         say("Loading preview");
         const std::string url = State().results[static_cast<std::size_t>(row)].feedUrl;
-        runFetch(RequestGenerations::kPreview, [url] {
+        runFetch(RequestGenerations::kPreview, [url](const HttpLimits& limits) {
             std::vector<Episode> episodes;
             std::string title;
-            FetchFeed(url, title, episodes, {}, {});
+            FetchFeed(url, title, episodes, {}, {}, nullptr, limits);
             std::string first;
             for (const Episode& episode : episodes) {
                 if (!episode.enclosureUrl.empty()) {
@@ -668,12 +672,12 @@ class PodcastsDialog : public wxDialog {
             address.password = box.password();
         }
         say("Fetching feed");
-        runFetch(RequestGenerations::kAddFeed, [address] {
+        runFetch(RequestGenerations::kAddFeed, [address](const HttpLimits& limits) {
             std::vector<Episode> episodes;
             std::string title;
             FetchDiagnostics diagnostics;
             const bool ok = FetchFeed(address.url, title, episodes, address.userName,
-                                      address.password, &diagnostics);
+                                      address.password, &diagnostics, limits);
             const std::string url = address.url;
             return std::function<void(PodcastsDialog&)>(
                 [=](PodcastsDialog& dialog) { dialog.finishAdd(ok, title, url, diagnostics); });
@@ -725,12 +729,12 @@ class PodcastsDialog : public wxDialog {
         const std::string unknown = Translate("Unknown Podcast");
         say("Importing feeds");
         // The file is read and untitled feeds are fetched for their title on the worker.
-        runFetch(RequestGenerations::kImport, [path, unknown] {
+        runFetch(RequestGenerations::kImport, [path, unknown](const HttpLimits& limits) {
             std::vector<FeedOutline> feeds = ReadOpmlFile(path);
             for (FeedOutline& feed : feeds) {
                 if (!feed.title.empty()) continue;
                 std::vector<Episode> scratch;
-                FetchFeed(feed.url, feed.title, scratch, {}, {});
+                FetchFeed(feed.url, feed.title, scratch, {}, {}, nullptr, limits);
                 if (feed.title.empty()) feed.title = unknown;
             }
             return std::function<void(PodcastsDialog&)>(
