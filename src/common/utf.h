@@ -15,6 +15,9 @@ std::string Utf16ToUtf8(std::u16string_view utf16);
 
 bool IsValidUtf8(std::string_view bytes);
 
+// Appends the code point encoded as UTF-8 (the caller passes a valid scalar value).
+void AppendUtf8(std::string& out, char32_t cp);
+
 // Number of UTF-16 code units the UTF-8 text takes.
 std::size_t Utf16Length(std::string_view utf8);
 

@@ -15,24 +15,6 @@
 namespace corvellum {
 namespace {
 
-void AppendCodePoint(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // Length of the well-formed UTF-8 sequence starting at i (no overlong forms, no surrogates,
 // nothing above U+10FFFF); 0 when the bytes there are not one.
 std::size_t Utf8SequenceLength(std::string_view s, std::size_t i) {
@@ -306,7 +288,7 @@ std::string DecodeXmlEntities(std::string_view text) {
             i = next + 5;
         } else if (rest.starts_with("#")) {
             if (const auto reference = NumericReference(text, next)) {
-                AppendCodePoint(out, reference->first);
+                AppendUtf8(out, reference->first);
                 i = reference->second;
             } else {
                 out += '&';
@@ -346,7 +328,7 @@ std::string DecodeXmlOnce(std::string_view text) {
         if (done) continue;
         if (rest.starts_with("#")) {
             if (const auto reference = NumericReference(text, amp + 1)) {
-                AppendCodePoint(out, reference->first);
+                AppendUtf8(out, reference->first);
                 i = reference->second;
                 continue;
             }

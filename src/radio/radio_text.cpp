@@ -2,46 +2,18 @@
 
 #include <climits>
 
+#include "common/utf.h"
+
 namespace corvellum {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
-}
-
-// Four hex digits at pos, or -1.
-long Hex4(std::string_view text, std::size_t pos) {
-    if (pos + 4 > text.size()) return -1;
-    long value = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-        const int d = HexDigit(text[pos + i]);
-        if (d < 0) return -1;
-        value = value * 16 + d;
-    }
-    return value;
 }
 
 bool IsBlank(char c) {
