@@ -7,6 +7,10 @@ namespace corvellum {
 
 std::string FormatTime(double seconds) {
     if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
+    // A length read from a file or a web answer can be any number; past this the cast to an
+    // integer would be undefined, and no media lasts a million hours.
+    constexpr double kLongest = 3600.0 * 1e6;
+    if (seconds > kLongest) seconds = kLongest;
     const long long total = static_cast<long long>(seconds);
     const long long h = total / 3600;
     const long long m = (total / 60) % 60;

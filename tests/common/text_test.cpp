@@ -66,9 +66,9 @@ TEST(TimeText, FormatsBelowAndAboveAnHour) {
         double seconds;
         const char* text;
     };
-    const Case cases[] = {{0, "0:00"},     {59.99, "0:59"},   {61, "1:01"},
-                          {3599, "59:59"}, {3600, "1:00:00"}, {36061, "10:01:01"},
-                          {-5, "0:00"},    {NAN, "0:00"},     {INFINITY, "0:00"}};
+    const Case cases[] = {{0, "0:00"},        {59.99, "0:59"},        {61, "1:01"}, {3599, "59:59"},
+                          {3600, "1:00:00"},  {36061, "10:01:01"},    {-5, "0:00"}, {NAN, "0:00"},
+                          {INFINITY, "0:00"}, {1e30, "1000000:00:00"}};
     for (const auto& c : cases) EXPECT_EQ(FormatTime(c.seconds), c.text) << c.seconds;
 }
 
