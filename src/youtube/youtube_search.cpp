@@ -55,7 +55,12 @@ std::string NumberAsTime(std::string_view text, std::size_t start) {
     const std::string number(text.substr(start, end - start));
     char* parsedEnd = nullptr;
     const double seconds = std::strtod(number.c_str(), &parsedEnd);
-    if (parsedEnd == number.c_str() || !std::isfinite(seconds) || seconds < 0) return {};
+    // Nothing lasts a century; a value beyond any time text is not a duration.
+    constexpr double kLongestSeconds = 100.0 * 365 * 24 * 3600;
+    if (parsedEnd == number.c_str() || !std::isfinite(seconds) || seconds < 0 ||
+        seconds > kLongestSeconds) {
+        return {};
+    }
     return FormatTime(seconds);
 }
 

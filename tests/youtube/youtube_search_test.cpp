@@ -69,6 +69,7 @@ TEST(YouTubeTextTest, ValueScannerDecodesEscapesAndReadsNumbersAsTime) {
     EXPECT_EQ(JsonStringValue(line, "none"), "");  // not the next key's name
     EXPECT_EQ(JsonStringValue(line, "path"), "a/b");
     EXPECT_EQ(JsonStringValue(line, "missing"), "");
+    EXPECT_EQ(JsonStringValue(R"({"duration": 1e30})", "duration"), "");
     EXPECT_EQ(JsonStringValue(R"({"title": "cut off)", "title"), "cut off");
     EXPECT_EQ(JsonStringValueAny(line, {"fulltitle", "missing", "id"}), "abc");
 }
