@@ -18,8 +18,13 @@ namespace corvellum {
 inline constexpr std::string_view kUpdateConnectFailedText =
     "Failed to connect to GitHub. Please check your internet connection.";
 inline constexpr std::string_view kNoReleasesText = "No releases found.";
+// The string table's key for this message; its English text says "Linux".
 inline constexpr std::string_view kNoLinuxDownloadText =
-    "No Linux download available for this release.";
+    "No Windows download available for this release.";
+
+// The last line of the "new version" message: where the user gets it.
+inline constexpr std::string_view kUpdateInstallHintText =
+    "Install it with your system's package manager or from the project's releases page.";
 
 // uname's machine name ("x86_64", "aarch64").
 std::string MachineName();
