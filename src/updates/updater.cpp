@@ -114,6 +114,18 @@ std::string InstalledYtdlpVersion(const fs::path& dataFolder) {
     return tag;
 }
 
+bool HasPython3(const std::string& searchPath) {
+    std::size_t start = 0;
+    while (start <= searchPath.size()) {
+        std::size_t end = searchPath.find(':', start);
+        if (end == std::string::npos) end = searchPath.size();
+        const std::string folder = searchPath.substr(start, end - start);
+        if (!folder.empty() && IsExecutableFile(fs::path(folder) / "python3")) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 bool IsExecutableFile(const fs::path& path) {
     std::error_code ec;
     return fs::is_regular_file(path, ec) && ::access(path.c_str(), X_OK) == 0;

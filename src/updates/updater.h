@@ -73,6 +73,8 @@ struct YtdlpUpdateResult {
 std::string YtdlpAssetName(std::string_view machine, bool pythonAvailable);
 // The tag of our installed copy (<dataFolder>/yt-dlp.version); empty when unknown.
 std::string InstalledYtdlpVersion(const std::filesystem::path& dataFolder);
+// python3 is found on the search path.
+bool HasPython3(const std::string& searchPath);
 // A regular file we may execute.
 bool IsExecutableFile(const std::filesystem::path& path);
 
