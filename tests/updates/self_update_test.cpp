@@ -93,7 +93,8 @@ TEST_F(SelfUpdateTest, RefusesNamesThatLeaveTheFolder) {
         // A "../" name: unpacked under work/new it would land in work/.
         "-C '" + (dir_ / "release/corvellum-2.0").string() + "' corvellum ../evil.txt",
         // An absolute name.
-        "'" + (dir_ / "release/evil.txt").string() + "'",
+        "-C '" + (dir_ / "release/corvellum-2.0").string() + "' corvellum '" +
+            (dir_ / "release/evil.txt").string() + "'",
     };
     for (const std::string& args : cases) {
         fs::create_directories(dir_ / "work");
