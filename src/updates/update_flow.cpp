@@ -1,5 +1,7 @@
 #include "updates/update_flow.h"
 
+#include <memory>
+#include <system_error>
 #include <thread>
 
 #include "i18n/translate.h"
@@ -19,7 +21,8 @@ std::string UpdateAvailableText(const UpdateFlowConfig& config, const AppUpdateC
                        T("Current version: ") + config.buildVersion + " (" + config.buildCommit +
                        ")\n" + T("Latest version: ") + check.version;
     if (!check.commit.empty()) text += " (" + check.commit.substr(0, 7) + ")";
-    text += "\n\n" + T(kUpdateInstallHintText);
+    text += "\n\n" + (config.portable ? T("Do you want to download and install the update?")
+                                      : T(kUpdateInstallHintText));
     return text;
 }
 
@@ -78,8 +81,55 @@ void UpdateFlow::onChecked(const AppUpdateCheck& check, std::uint64_t generation
         return;
     }
     announcer_.announce(T("Update available. ") + check.version, true);
-    ui_.showMessage(UpdateAvailableText(config_, check), T("Update Available"),
-                    MessageIcon::kInformation);
+    if (!config_.portable) {
+        ui_.showMessage(UpdateAvailableText(config_, check), T("Update Available"),
+                        MessageIcon::kInformation);
+        return;
+    }
+    const MessageAnswer answer =
+        ui_.showMessage(UpdateAvailableText(config_, check), T("Update Available"),
+                        MessageIcon::kQuestion, MessageButtons::kYesNo);
+    if (answer == MessageAnswer::kYes) download(check);
+}
+
+void UpdateFlow::download(const AppUpdateCheck& check) {
+    busy_ = true;
+    announcer_.announce(T("Starting download..."), true);
+    const std::uint64_t generation = ++generation_;
+    const std::filesystem::path tempParent = config_.tempParent;
+    const bool started =
+        tasks_.run([this, check, tempParent, generation](const CancelFlag& cancel) {
+            auto result = std::make_shared<VerifiedDownload>(
+                DownloadAppUpdate(check, tempParent, cancel.get()));
+            return BackgroundTasks::Result{
+                [this, result, generation] {
+                    if (generation == generation_) onDownloaded(*result);
+                },
+                // Not delivered (the program closes): the verified file is not used, so it goes.
+                [result] {
+                    std::error_code ignored;
+                    if (result->ok)
+                        std::filesystem::remove_all(result->file.parent_path(), ignored);
+                }};
+        });
+    if (!started) busy_ = false;
+}
+
+void UpdateFlow::onDownloaded(const VerifiedDownload& download) {
+    busy_ = false;
+    if (!download.ok) {
+        if (!download.cancelled)
+            ui_.showMessage(T(download.error), T("Error"), MessageIcon::kError);
+        return;
+    }
+    if (!config_.startInstaller || !config_.startInstaller(download.file)) {
+        std::error_code ignored;
+        std::filesystem::remove_all(download.file.parent_path(), ignored);
+        ui_.showMessage(T("Failed to launch update script."), T("Update Error"),
+                        MessageIcon::kError);
+        return;
+    }
+    if (config_.closeProgram) config_.closeProgram();
 }
 
 }  // namespace corvellum

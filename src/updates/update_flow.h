@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "common/announcer.h"
@@ -21,6 +23,13 @@ struct UpdateFlowConfig {
     std::string buildCommit;
     std::string machine;
     std::chrono::milliseconds startDelay{3000};
+    // A portable copy offers to install; an installed one only tells where to get the release.
+    bool portable = false;
+    std::filesystem::path tempParent;  // where the private download folder is made
+    // Starts the replacement of the program by the verified archive (StartSelfUpdate).
+    std::function<bool(const std::filesystem::path& archive)> startInstaller;
+    // Ends the program normally once the replacement waits for it.
+    std::function<void()> closeProgram;
 };
 
 // The message shown when a newer release exists (translated, UTF-8).
@@ -40,6 +49,8 @@ class UpdateFlow {
   private:
     void start(std::chrono::milliseconds delay);
     void onChecked(const AppUpdateCheck& check, std::uint64_t generation);
+    void download(const AppUpdateCheck& check);
+    void onDownloaded(const VerifiedDownload& download);
 
     BackgroundTasks& tasks_;
     UiPort& ui_;

@@ -10,6 +10,7 @@
 #include "i18n/translate.h"
 #include "support/local_http_server.h"
 #include "support/recording_ui_port.h"
+#include "support/temp_dir.h"
 
 namespace corvellum {
 namespace {
@@ -28,7 +29,11 @@ class UpdateFlowTest : public ::testing::Test {
   protected:
     UpdateFlowTest()
         : server_([this](const HttpRequest& req, HttpConnection& conn) {
-              if (answer_.empty()) {
+              if (req.target == "/c-linux-x86_64.tar.gz") {
+                  conn.Respond(200, archive_);
+              } else if (req.target == "/SHA256SUMS") {
+                  conn.Respond(200, sums_);
+              } else if (answer_.empty()) {
                   conn.Respond(404, "Not Found");
               } else {
                   conn.Respond(200, answer_);
@@ -48,7 +53,10 @@ class UpdateFlowTest : public ::testing::Test {
         return UpdateFlow(tasks_, ui_, speech_, config);
     }
 
-    std::string answer_;  // set before the server is asked
+    // Set before the server is asked.
+    std::string answer_;
+    std::string archive_ = "the archive";
+    std::string sums_;
     test::LocalHttpServer server_;
     BackgroundTasks tasks_{nullptr};  // runs each check at once on this thread
     test::RecordingUiPort ui_;
@@ -78,6 +86,57 @@ TEST_F(UpdateFlowTest, StartupCheckIsSilentExceptForAnUpdate) {
               "A new version of Corvellum is available!\n\nCurrent version: 2.0 (abcdef1)\n"
               "Latest version: 2.1 (1234567)\n\n" +
                   std::string(kUpdateInstallHintText));
+    EXPECT_FALSE(flow.busy());
+}
+
+TEST_F(UpdateFlowTest, PortableCopyAsksThenInstallsOnlyAVerifiedArchive) {
+    test::TempDir temp;
+    std::vector<std::string> installed;
+    int closes = 0;
+    UpdateFlowConfig config;
+    config.apiBase = server_.Url("");
+    config.buildVersion = "2.0";
+    config.buildCommit = "abcdef1";
+    config.machine = "x86_64";
+    config.portable = true;
+    config.tempParent = temp.path();
+    config.startInstaller = [&](const std::filesystem::path& archive) {
+        installed.push_back(test::ReadFile(archive));
+        return true;
+    };
+    config.closeProgram = [&] { ++closes; };
+    UpdateFlow flow(tasks_, ui_, speech_, config);
+    answer_ =
+        std::string(
+            R"([{"tag_name":"v2.1","assets":[{"name":"c-linux-x86_64.tar.gz","browser_download_url":")") +
+        server_.Url("/c-linux-x86_64.tar.gz") +
+        R"("},{"name":"SHA256SUMS","browser_download_url":")" + server_.Url("/SHA256SUMS") +
+        R"("}]}])";
+    test::WriteFile(temp / "..archive", "the right archive");
+    const std::string hash = Sha256OfFile(temp / "..archive");
+    std::filesystem::remove(temp / "..archive");
+    sums_ = hash + "  c-linux-x86_64.tar.gz\n";
+
+    ui_.nextAnswer = MessageAnswer::kNo;
+    flow.checkNow();
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].buttons, MessageButtons::kYesNo);
+    EXPECT_NE(ui_.messages[0].text.find("Do you want to download and install the update?"),
+              std::string::npos);
+    EXPECT_EQ(server_.RequestCount(), 1u);  // the list only
+
+    ui_.nextAnswer = MessageAnswer::kYes;
+    flow.checkNow();  // the archive does not match its checksum
+    ASSERT_EQ(ui_.messages.size(), 3u);
+    EXPECT_EQ(ui_.messages[2].text, kChecksumMismatchText);
+    EXPECT_EQ(ui_.messages[2].caption, "Error");
+    EXPECT_TRUE(installed.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
+
+    archive_ = "the right archive";
+    flow.checkNow();
+    ASSERT_EQ(installed, std::vector<std::string>{"the right archive"});
+    EXPECT_EQ(closes, 1);
     EXPECT_FALSE(flow.busy());
 }
 
