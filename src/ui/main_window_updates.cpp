@@ -1,14 +1,20 @@
 // The update checks of the window: the program's own (at start when enabled, and Help > Check
 // for Updates) and the yt-dlp refresh a few seconds after every start.
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 
 #include "common/log.h"
+#include "common/paths.h"
 #include "common/xdg.h"
 #include "settings/network_hosts.h"
 #include "shell/command_ids.h"
 #include "ui/main_window.h"
 #include "updates/build_info.h"
+#include "updates/self_update.h"
 #include "updates/update_flow.h"
 #include "updates/updater.h"
 
@@ -21,6 +27,17 @@ void MainWindow::startUpdates() {
     config.buildVersion = BuildVersion();
     config.buildCommit = BuildCommit();
     config.machine = MachineName();
+    const std::filesystem::path programFolder = ProgramFolder();
+    config.portable = !IsInstalledCopy(programFolder);
+    std::error_code ec;
+    config.tempParent = std::filesystem::temp_directory_path(ec);
+    if (ec) config.tempParent = "/tmp";
+    std::filesystem::path programName = std::filesystem::read_symlink("/proc/self/exe", ec);
+    config.startInstaller = [programFolder, name = programName.filename().string()](
+                                const std::filesystem::path& archive) {
+        return !name.empty() && StartSelfUpdate(archive, programFolder, name, ::getpid());
+    };
+    config.closeProgram = [this] { Close(true); };
     updateFlow_ = std::make_unique<UpdateFlow>(*updateTasks_, uiPort_, *app_.announcer, config);
     updateFlow_->startupCheck(ctx_.settings.playback.checkForUpdates);
 

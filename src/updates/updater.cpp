@@ -86,6 +86,7 @@ VerifiedDownload DownloadAppUpdate(const AppUpdateCheck& check, const fs::path& 
         return out;
     }
     if (!check.checksum) {
+        LogWrite("UPDATE", "no checksum for " + check.archive->name);
         out.error = std::string(kChecksumMissingText);
         return out;
     }

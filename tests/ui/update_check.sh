@@ -1,5 +1,6 @@
 # The checks at start talk only to the loopback server named for GitHub: the program's check
-# finds a newer release and says so, and the yt-dlp refresh installs a verified, executable copy.
+# finds a newer release, says so and refuses its unverifiable archive, and the yt-dlp refresh
+# installs a verified, executable copy.
 source "$UI_LIB"
 mkdir -p "$UI_WORK/release"
 printf '#!/bin/sh\necho fake-yt-dlp\n' >"$UI_WORK/release/yt-dlp"
@@ -54,7 +55,12 @@ xdotool search --onlyvisible --name '^Update Available$' >/dev/null || fail "no 
 wait_for_line "Update available. 9.9"
 grep -q "checking http://127.0.0.1:$PORT/repos/Quillhaven/Corvellum/releases" "$LOG" ||
     fail "the log does not show the check going to the loopback server"
+# A portable copy is asked; Yes (the default) downloads, but the release publishes no checksum:
+# refused with a box, nothing run.
 focus_new_window '^Update Available$' "the Update Available box cannot take the focus"
+xdotool key --window "$WID" Return
+focus_new_window '^Error$' "no Error box for the release without a checksum"
+grep -q "no checksum for corvellum-linux-x86_64.tar.gz" "$LOG" || fail "the refusal is not logged"
 xdotool key --window "$WID" Return
 WID=$MAIN
 
