@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -29,14 +30,21 @@ class UpdateFlowTest : public ::testing::Test {
   protected:
     UpdateFlowTest()
         : server_([this](const HttpRequest& req, HttpConnection& conn) {
+              std::string answer, archive, sums;
+              {
+                  std::lock_guard lock(mutex_);
+                  answer = answer_;
+                  archive = archive_;
+                  sums = sums_;
+              }
               if (req.target == "/c-linux-x86_64.tar.gz") {
-                  conn.Respond(200, archive_);
+                  conn.Respond(200, archive);
               } else if (req.target == "/SHA256SUMS") {
-                  conn.Respond(200, sums_);
-              } else if (answer_.empty()) {
+                  conn.Respond(200, sums);
+              } else if (answer.empty()) {
                   conn.Respond(404, "Not Found");
               } else {
-                  conn.Respond(200, answer_);
+                  conn.Respond(200, answer);
               }
           }) {
         BuildStringTable();
@@ -53,7 +61,12 @@ class UpdateFlowTest : public ::testing::Test {
         return UpdateFlow(tasks_, ui_, speech_, config);
     }
 
-    // Set before the server is asked.
+    // What the server answers; set through Set(), since the server's threads read it.
+    void Set(std::string& field, std::string value) {
+        std::lock_guard lock(mutex_);
+        field = std::move(value);
+    }
+    std::mutex mutex_;
     std::string answer_;
     std::string archive_ = "the archive";
     std::string sums_;
@@ -76,7 +89,7 @@ TEST_F(UpdateFlowTest, StartupCheckIsSilentExceptForAnUpdate) {
     EXPECT_TRUE(ui_.messages.empty());
     EXPECT_TRUE(speech_.said.empty());
 
-    answer_ = kNewer;
+    Set(answer_, kNewer);
     flow.startupCheck(true);
     ASSERT_EQ(speech_.said.size(), 1u);
     EXPECT_EQ(speech_.said[0], "Update available. 2.1");
@@ -106,16 +119,16 @@ TEST_F(UpdateFlowTest, PortableCopyAsksThenInstallsOnlyAVerifiedArchive) {
     };
     config.closeProgram = [&] { ++closes; };
     UpdateFlow flow(tasks_, ui_, speech_, config);
-    answer_ =
+    Set(answer_,
         std::string(
             R"([{"tag_name":"v2.1","assets":[{"name":"c-linux-x86_64.tar.gz","browser_download_url":")") +
-        server_.Url("/c-linux-x86_64.tar.gz") +
-        R"("},{"name":"SHA256SUMS","browser_download_url":")" + server_.Url("/SHA256SUMS") +
-        R"("}]}])";
+            server_.Url("/c-linux-x86_64.tar.gz") +
+            R"("},{"name":"SHA256SUMS","browser_download_url":")" + server_.Url("/SHA256SUMS") +
+            R"("}]}])");
     test::WriteFile(temp / "..archive", "the right archive");
     const std::string hash = Sha256OfFile(temp / "..archive");
     std::filesystem::remove(temp / "..archive");
-    sums_ = hash + "  c-linux-x86_64.tar.gz\n";
+    Set(sums_, hash + "  c-linux-x86_64.tar.gz\n");
 
     ui_.nextAnswer = MessageAnswer::kNo;
     flow.checkNow();
@@ -133,7 +146,7 @@ TEST_F(UpdateFlowTest, PortableCopyAsksThenInstallsOnlyAVerifiedArchive) {
     EXPECT_TRUE(installed.empty());
     EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
 
-    archive_ = "the right archive";
+    Set(archive_, "the right archive");
     flow.checkNow();
     ASSERT_EQ(installed, std::vector<std::string>{"the right archive"});
     EXPECT_EQ(closes, 1);
@@ -147,14 +160,15 @@ TEST_F(UpdateFlowTest, MenuCheckTellsEveryOutcome) {
     EXPECT_EQ(ui_.messages[0].text, kUpdateConnectFailedText);
     EXPECT_EQ(ui_.messages[0].icon, MessageIcon::kError);
 
-    answer_ = R"([{"tag_name":"v2.0","assets":[{"name":"c.tar.gz","browser_download_url":"u"}]}])";
+    Set(answer_,
+        R"([{"tag_name":"v2.0","assets":[{"name":"c.tar.gz","browser_download_url":"u"}]}])");
     flow.checkNow();
     ASSERT_EQ(ui_.messages.size(), 2u);
     EXPECT_EQ(ui_.messages[1].text, "No updates available. You are running the latest version.");
     EXPECT_EQ(speech_.said, std::vector<std::string>{ui_.messages[1].text});
 
-    answer_ =
-        R"([{"tag_name":"v2.1","assets":[{"name":"c-macos.tar.gz","browser_download_url":"u"}]}])";
+    Set(answer_,
+        R"([{"tag_name":"v2.1","assets":[{"name":"c-macos.tar.gz","browser_download_url":"u"}]}])");
     flow.checkNow();
     ASSERT_EQ(ui_.messages.size(), 3u);
     EXPECT_EQ(ui_.messages[2].text, "No Linux download available for this release.");
