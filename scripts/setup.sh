@@ -6,7 +6,7 @@ set -eu
 PACKAGES="
 build-essential cmake pkg-config git clang clang-format lld
 libgtest-dev libgmock-dev googletest libbenchmark-dev
-libsqlite3-dev libcurl4-openssl-dev libsecret-1-dev
+libsqlite3-dev libcurl4-openssl-dev libsecret-1-dev libssl-dev
 libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
 libsdl2-dev libsamplerate0-dev libsndfile1-dev
 libsoundtouch-dev libsonic-dev librubberband-dev libfftw3-dev libkissfft-dev

@@ -130,6 +130,15 @@ const StringRow kRows[] = {
     {"%d waiting", nullptr, "%d en attente"},
     {"OPML Files (*.opml)", nullptr, "Fichiers OPML (*.opml)"},
     {"OPML Files (*.opml;*.xml)", nullptr, "Fichiers OPML (*.opml;*.xml)"},
+    {"Install it with your system's package manager or from the project's releases page.",
+     nullptr,
+     "Installez-la avec le gestionnaire de paquets de votre système ou depuis la page des "
+     "versions du projet."},
+    {"The update has no published checksum, so it was not installed.", nullptr,
+     "La mise à jour n'a pas de somme de contrôle publiée, elle n'a donc pas été installée."},
+    {"The downloaded update does not match its published checksum, so it was deleted.", nullptr,
+     "La mise à jour téléchargée ne correspond pas à sa somme de contrôle publiée, elle a donc "
+     "été supprimée."},
 };
 
 }  // namespace

@@ -114,6 +114,7 @@ bool MainWindow::create() {
     InstallPlaylistHooks(*playlist_);
     // Folders and playlist files are read on its worker, never here.
     scans_ = std::make_unique<FolderScanJob>(&app_.dispatcher);
+    startUpdates();
 
     installAnnouncementDelivery();
     app_.announcer->start();
@@ -508,6 +509,7 @@ void MainWindow::closeSequence() {
     // Pending opens end (or are abandoned) before the engine and the dispatcher go.
     PlayerCancelOpen(ctx_);
     if (opener_) opener_->shutDown();
+    stopUpdates();
     tones_.stop();
     ShutDownAudioOutput(ctx_);
     ctx_.effects = nullptr;

@@ -40,6 +40,7 @@
 #include "ui/tray_icon.h"
 #include "ui/wx_one_shot_timer.h"
 #include "ui/wx_ui_port.h"
+#include "updates/update_flow.h"
 #include "video/mpv_video_engine.h"
 
 namespace corvellum {
@@ -153,6 +154,10 @@ class MainWindow final : public wxFrame {
     void showVideoPopup();
     bool runVideoCommand(int id);
     void shutDownVideo();
+    // Update checks (main_window_updates.cpp).
+    void startUpdates();
+    bool runUpdateCommand(int id);
+    void stopUpdates();
 
     AppServices& app_;
     PlayerContext ctx_;
@@ -205,6 +210,8 @@ class MainWindow final : public wxFrame {
     bool altAlone_ = false;     // Alt is down and no other key came with it
     bool titleSpoken_ = false;  // the window title is said once, when the window first appears
     StatusInputs statusInputs_;
+    std::unique_ptr<BackgroundTasks> updateTasks_;
+    std::unique_ptr<UpdateFlow> updateFlow_;
 };
 
 }  // namespace corvellum

@@ -209,6 +209,7 @@ void MainWindow::runCommandOnce(int id, long param) {
     if (runVideoCommand(id)) return;
     if (effects_->runCommand(id)) return;
     if (runMessageCommand(id)) return;
+    if (runUpdateCommand(id)) return;
     if (id >= cmd::kSpeakFilename && id <= cmd::kSpeakDuration) {
         SpeakTagField(c, SpokenField(id));
     } else if (id >= cmd::kShowTitle && id <= cmd::kShowFilename) {

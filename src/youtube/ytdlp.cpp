@@ -39,6 +39,12 @@ bool Exists(const fs::path& path) {
     return fs::exists(path, ec);
 }
 
+// A copy without its execute bit would fail every run, so it does not count.
+bool IsRunnable(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec) && access(path.c_str(), X_OK) == 0;
+}
+
 // Ill-formed sequences become U+FFFD, as the decoding to wide text does.
 std::string CleanUtf8(const std::string& bytes) {
     if (IsValidUtf8(bytes)) return bytes;
@@ -81,7 +87,7 @@ std::string LocateYtdlp(const YtdlpPlaces& places) {
         candidates.push_back(places.programFolder / "yt-dlp");
     }
     for (const fs::path& candidate : candidates) {
-        if (Exists(candidate)) return candidate.string();
+        if (IsRunnable(candidate)) return candidate.string();
     }
     std::string_view rest = places.searchPath;
     while (!rest.empty()) {
@@ -114,7 +120,7 @@ void LocateYtdlpAtStart() {
 
 bool IsYtdlpAvailable() {
     const std::string path = YtdlpPath();
-    return !path.empty() && Exists(path);
+    return !path.empty() && IsRunnable(path);
 }
 
 std::chrono::milliseconds YtdlpDeadline(YtdlpRunKind kind) {

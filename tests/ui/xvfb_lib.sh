@@ -13,6 +13,12 @@ run_headless() {
 use_scratch_home() {
     export XDG_RUNTIME_DIR=$1/run XDG_CONFIG_HOME=$1/config XDG_CACHE_HOME=$1/cache
     export CORVELLUM_AUDIO_DEVICE=null
+    # No start reaches the internet: every web service (the update checks included) goes to a
+    # closed loopback port unless the scenario runs its own server there.
+    local service
+    for service in RADIOBROWSER TUNEIN IHEART ITUNES YOUTUBE_API YOUTUBE_WEB GITHUB_API GITHUB_WEB; do
+        eval "export CORVELLUM_${service}_URL=\${CORVELLUM_${service}_URL:-http://127.0.0.1:9}"
+    done
 }
 
 # show_log TITLE FILE [LINES]: a file (or its last LINES) under a heading, for a failure report.

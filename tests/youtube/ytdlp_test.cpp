@@ -176,6 +176,14 @@ TEST(YtdlpPlacesTest, OwnCopyFirstThenTheProgramsThenPath) {
     EXPECT_EQ(LocateYtdlp(places), (dir / "program/lib/yt-dlp").string());
     WriteScript(dir / "data/yt-dlp", "");
     EXPECT_EQ(LocateYtdlp(places), (dir / "data/yt-dlp").string());
+    // Our own copy without its execute bit would fail every run: the next place is taken, and
+    // the path in use stops counting as available.
+    chmod((dir / "data/yt-dlp").c_str(), 0644);
+    EXPECT_EQ(LocateYtdlp(places), (dir / "program/lib/yt-dlp").string());
+    const std::string before = YtdlpPath();
+    SetYtdlpPath((dir / "data/yt-dlp").string());
+    EXPECT_FALSE(IsYtdlpAvailable());
+    SetYtdlpPath(before);
 }
 
 TEST(YtdlpTextTest, StripShellCharsKeepsEverythingElseInOrder) {

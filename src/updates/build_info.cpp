@@ -1,0 +1,13 @@
+#include "updates/build_info.h"
+
+namespace corvellum {
+
+const char* BuildVersion() {
+    return CORVELLUM_BUILD_VERSION;
+}
+
+const char* BuildCommit() {
+    return CORVELLUM_BUILD_COMMIT;
+}
+
+}  // namespace corvellum

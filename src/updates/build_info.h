@@ -1,0 +1,11 @@
+// Which build this is: compared with releases and shown in Help > About.
+#pragma once
+
+namespace corvellum {
+
+// Dotted decimal numbers ("0.1.0").
+const char* BuildVersion();
+// The short id of the source commit (7 hexadecimal characters); "unknown" outside a checkout.
+const char* BuildCommit();
+
+}  // namespace corvellum

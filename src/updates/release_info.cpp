@@ -1,0 +1,308 @@
+#include "updates/release_info.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <functional>
+#include <regex>
+
+#include "common/json_string.h"
+
+namespace corvellum {
+namespace {
+
+constexpr std::size_t npos = std::string_view::npos;
+constexpr int kMaxDepth = 64;
+
+std::size_t SkipSpace(std::string_view text, std::size_t pos) {
+    while (pos < text.size() &&
+           (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\n' || text[pos] == '\r')) {
+        ++pos;
+    }
+    return pos;
+}
+
+// The position just past the JSON value that starts at pos; npos when it is malformed.
+std::size_t SkipValue(std::string_view text, std::size_t pos, int depth = 0) {
+    pos = SkipSpace(text, pos);
+    if (pos >= text.size() || depth > kMaxDepth) return npos;
+    const char c = text[pos];
+    if (c == '"') {
+        const std::size_t end = JsonStringEnd(text, pos);
+        return end == npos ? npos : end + 1;
+    }
+    if (c == '{' || c == '[') {
+        const char close = c == '{' ? '}' : ']';
+        pos = SkipSpace(text, pos + 1);
+        if (pos < text.size() && text[pos] == close) return pos + 1;
+        while (pos < text.size()) {
+            if (c == '{') {
+                pos = SkipSpace(text, pos);
+                if (pos >= text.size() || text[pos] != '"') return npos;
+                pos = SkipValue(text, pos, depth + 1);
+                if (pos == npos) return npos;
+                pos = SkipSpace(text, pos);
+                if (pos >= text.size() || text[pos] != ':') return npos;
+                ++pos;
+            }
+            pos = SkipValue(text, pos, depth + 1);
+            if (pos == npos) return npos;
+            pos = SkipSpace(text, pos);
+            if (pos >= text.size()) return npos;
+            if (text[pos] == close) return pos + 1;
+            if (text[pos] != ',') return npos;
+            ++pos;
+        }
+        return npos;
+    }
+    // Numbers, true, false, null.
+    const std::size_t start = pos;
+    while (pos < text.size() && (std::isalnum(static_cast<unsigned char>(text[pos])) ||
+                                 text[pos] == '.' || text[pos] == '-' || text[pos] == '+')) {
+        ++pos;
+    }
+    return pos == start ? npos : pos;
+}
+
+// Calls visit(key, value text) for each member of the object at text[pos]; false when malformed.
+bool ForEachMember(std::string_view text, std::size_t pos,
+                   const std::function<void(std::string_view, std::string_view)>& visit) {
+    pos = SkipSpace(text, pos);
+    if (pos >= text.size() || text[pos] != '{') return false;
+    pos = SkipSpace(text, pos + 1);
+    if (pos < text.size() && text[pos] == '}') return true;
+    while (pos < text.size()) {
+        pos = SkipSpace(text, pos);
+        if (pos >= text.size() || text[pos] != '"') return false;
+        const std::size_t keyEnd = JsonStringEnd(text, pos);
+        if (keyEnd == npos) return false;
+        const std::string_view key = text.substr(pos + 1, keyEnd - pos - 1);
+        pos = SkipSpace(text, keyEnd + 1);
+        if (pos >= text.size() || text[pos] != ':') return false;
+        const std::size_t valueStart = SkipSpace(text, pos + 1);
+        const std::size_t valueEnd = SkipValue(text, valueStart);
+        if (valueEnd == npos) return false;
+        visit(key, text.substr(valueStart, valueEnd - valueStart));
+        pos = SkipSpace(text, valueEnd);
+        if (pos >= text.size()) return false;
+        if (text[pos] == '}') return true;
+        if (text[pos] != ',') return false;
+        ++pos;
+    }
+    return false;
+}
+
+// Calls visit(element text) for each element of the array at text[pos]; false when malformed.
+bool ForEachElement(std::string_view text, std::size_t pos,
+                    const std::function<void(std::string_view)>& visit) {
+    pos = SkipSpace(text, pos);
+    if (pos >= text.size() || text[pos] != '[') return false;
+    pos = SkipSpace(text, pos + 1);
+    if (pos < text.size() && text[pos] == ']') return true;
+    while (pos < text.size()) {
+        const std::size_t start = SkipSpace(text, pos);
+        const std::size_t end = SkipValue(text, start);
+        if (end == npos) return false;
+        visit(text.substr(start, end - start));
+        pos = SkipSpace(text, end);
+        if (pos >= text.size()) return false;
+        if (text[pos] == ']') return true;
+        if (text[pos] != ',') return false;
+        ++pos;
+    }
+    return false;
+}
+
+std::string StringValue(std::string_view value) {
+    if (value.size() < 2 || value.front() != '"') return {};
+    return DecodeJsonString(value.substr(1, value.size() - 2));
+}
+
+std::string Lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool Contains(std::string_view text, std::string_view part) {
+    return text.find(part) != npos;
+}
+
+bool EndsWith(std::string_view text, std::string_view tail) {
+    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+std::vector<std::uint64_t> VersionNumbers(std::string_view text) {
+    std::vector<std::uint64_t> numbers;
+    std::size_t pos = 0;
+    if (pos < text.size() && (text[pos] == 'v' || text[pos] == 'V')) ++pos;
+    while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]))) {
+        std::uint64_t value = 0;
+        while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]))) {
+            // Saturate rather than wrap on absurdly long runs of digits.
+            value = value > (UINT64_MAX - 9) / 10 ? UINT64_MAX : value * 10 + (text[pos] - '0');
+            ++pos;
+        }
+        numbers.push_back(value);
+        if (pos >= text.size() || text[pos] != '.') break;
+        ++pos;
+    }
+    return numbers;
+}
+
+std::string WithoutLeadingV(std::string text) {
+    if (!text.empty() && (text[0] == 'v' || text[0] == 'V')) text.erase(0, 1);
+    return text;
+}
+
+}  // namespace
+
+bool IsNewerVersion(std::string_view a, std::string_view b) {
+    std::vector<std::uint64_t> left = VersionNumbers(a);
+    std::vector<std::uint64_t> right = VersionNumbers(b);
+    const std::size_t length = std::max(left.size(), right.size());
+    left.resize(length, 0);
+    right.resize(length, 0);
+    return left > right;
+}
+
+std::optional<ReleaseInfo> ParseRelease(std::string_view json) {
+    ReleaseInfo release;
+    bool assetsOk = true;
+    const bool ok = ForEachMember(json, 0, [&](std::string_view key, std::string_view value) {
+        if (key == "tag_name") {
+            release.tag = StringValue(value);
+        } else if (key == "body") {
+            release.notes = StringValue(value);
+        } else if (key == "draft") {
+            release.draft = value == "true";
+        } else if (key == "prerelease") {
+            release.prerelease = value == "true";
+        } else if (key == "assets") {
+            assetsOk = ForEachElement(value, 0, [&](std::string_view element) {
+                ReleaseAsset asset;
+                ForEachMember(element, 0, [&](std::string_view k, std::string_view v) {
+                    if (k == "name") asset.name = StringValue(v);
+                    if (k == "browser_download_url") asset.url = StringValue(v);
+                });
+                if (!asset.name.empty() && !asset.url.empty()) {
+                    release.assets.push_back(std::move(asset));
+                }
+            });
+        }
+    });
+    if (!ok || !assetsOk) return std::nullopt;
+    return release;
+}
+
+std::vector<ReleaseInfo> ParseReleaseList(std::string_view json) {
+    std::vector<ReleaseInfo> releases;
+    ForEachElement(json, 0, [&](std::string_view element) {
+        if (std::optional<ReleaseInfo> release = ParseRelease(element)) {
+            releases.push_back(std::move(*release));
+        }
+    });
+    return releases;
+}
+
+std::optional<ReleaseInfo> NewestPublishedRelease(const std::vector<ReleaseInfo>& releases) {
+    for (const ReleaseInfo& release : releases) {
+        if (!release.draft && !release.prerelease) return release;
+    }
+    return std::nullopt;
+}
+
+std::string ReleaseVersion(const ReleaseInfo& release) {
+    static const std::regex pattern(R"(\*\*Version:\*\* ([0-9.]+))");
+    std::smatch match;
+    if (std::regex_search(release.notes, match, pattern)) return WithoutLeadingV(match[1].str());
+    return WithoutLeadingV(release.tag);
+}
+
+std::string ReleaseCommit(const ReleaseInfo& release) {
+    static const std::regex pattern("commit ([a-f0-9]+)");
+    std::smatch match;
+    if (std::regex_search(release.notes, match, pattern)) return match[1].str();
+    return {};
+}
+
+bool IsUpdateFor(const ReleaseInfo& release, std::string_view buildVersion,
+                 std::string_view buildCommit) {
+    const std::string version = ReleaseVersion(release);
+    if (IsNewerVersion(version, buildVersion)) return true;
+    if (IsNewerVersion(buildVersion, version)) return false;
+    const std::string commit = ReleaseCommit(release);
+    return !commit.empty() && std::string_view(commit).substr(0, 7) != buildCommit;
+}
+
+std::optional<ReleaseAsset> ChooseLinuxArchive(const std::vector<ReleaseAsset>& assets,
+                                               std::string_view machine) {
+    std::vector<std::string> archNames{Lower(machine)};
+    if (archNames[0] == "x86_64") archNames = {"x86_64", "amd64", "x64"};
+    if (archNames[0] == "aarch64") archNames = {"aarch64", "arm64"};
+    static const char* const kPlatformWords[] = {"linux",   "macos", "darwin", "mac-", "-mac",
+                                                 "windows", "win64", "win32",  "win-", "-win"};
+    std::optional<ReleaseAsset> plain;
+    for (const ReleaseAsset& asset : assets) {
+        const std::string name = Lower(asset.name);
+        if (!EndsWith(name, ".tar.gz")) continue;
+        if (Contains(name, "linux")) {
+            for (const std::string& arch : archNames) {
+                if (!arch.empty() && Contains(name, arch)) return asset;
+            }
+            continue;
+        }
+        const bool namesPlatform = std::any_of(std::begin(kPlatformWords), std::end(kPlatformWords),
+                                               [&](const char* w) { return Contains(name, w); });
+        if (!namesPlatform && !plain) plain = asset;
+    }
+    return plain;
+}
+
+std::optional<ReleaseAsset> ChecksumAssetFor(const std::vector<ReleaseAsset>& assets,
+                                             std::string_view assetName) {
+    const std::string own = Lower(std::string(assetName) + ".sha256");
+    for (const ReleaseAsset& asset : assets) {
+        if (Lower(asset.name) == own) return asset;
+    }
+    for (const char* list : {"sha2-256sums", "sha256sums", "sha256sums.txt", "checksums.txt"}) {
+        for (const ReleaseAsset& asset : assets) {
+            if (Lower(asset.name) == list) return asset;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string FindChecksum(std::string_view sums, std::string_view fileName) {
+    auto isHash = [](std::string_view word) {
+        return word.size() == 64 && std::all_of(word.begin(), word.end(), [](char c) {
+                   return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+               });
+    };
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start < sums.size()) {
+        std::size_t end = sums.find('\n', start);
+        if (end == npos) end = sums.size();
+        std::string_view line = sums.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!line.empty()) lines.push_back(line);
+        start = end + 1;
+    }
+    for (std::string_view line : lines) {
+        const std::size_t space = line.find(' ');
+        const std::string_view hash = line.substr(0, space);
+        if (!isHash(hash)) continue;
+        if (space == npos) {
+            if (lines.size() == 1) return Lower(hash);
+            continue;
+        }
+        std::string_view name = line.substr(space);
+        while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+        if (!name.empty() && name.front() == '*') name.remove_prefix(1);
+        if (name == fileName) return Lower(hash);
+    }
+    return {};
+}
+
+}  // namespace corvellum
