@@ -40,7 +40,8 @@ AppServices* g_services = nullptr;
 // message boxes, which run gtk_dialog_run.
 void EndModalDialogs() {
     for (wxWindow* window : wxTopLevelWindows) {
-        auto* dialog = wxDynamicCast(window, wxDialog);
+        // wxDynamicCast static-casts before it checks, which is undefined for a frame.
+        auto* dialog = dynamic_cast<wxDialog*>(window);
         if (dialog && dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
     }
     GList* toplevels = gtk_window_list_toplevels();
