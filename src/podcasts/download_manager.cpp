@@ -9,6 +9,7 @@
 
 #include "common/log.h"
 #include "i18n/translate.h"
+#include "podcasts/podcast_rows.h"
 
 namespace corvellum {
 namespace {
@@ -23,22 +24,6 @@ struct Running {
     std::thread thread;
     std::shared_ptr<std::atomic<bool>> cancel;
 };
-
-// The translated text with each "%d" replaced by the next number.
-std::string WithNumbers(const char* key, std::initializer_list<int> numbers) {
-    const std::string pattern = TranslateUtf8(key);
-    std::string out;
-    auto next = numbers.begin();
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern.compare(i, 2, "%d") == 0 && next != numbers.end()) {
-            out += std::to_string(*next++);
-            ++i;
-        } else {
-            out += pattern[i];
-        }
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -188,10 +173,10 @@ struct DownloadManager::Shared : std::enable_shared_from_this<DownloadManager::S
                                                                            : "Download failed"),
                                     true);
             } else if (failed > 0) {
-                announcer->announce(WithNumbers("%d complete, %d failed", {succeeded, failed}),
+                announcer->announce(FillNumbers("%d complete, %d failed", {succeeded, failed}),
                                     true);
             } else {
-                announcer->announce(WithNumbers("%d downloads complete", {succeeded}), true);
+                announcer->announce(FillNumbers("%d downloads complete", {succeeded}), true);
             }
         }
         startJobs();
