@@ -136,6 +136,40 @@ std::string ServiceBaseUrlWith(const NetworkSection& network, WebService service
     return Compose(*ParseValue(ConfiguredHost(defaults, service)), row.https);
 }
 
+bool IsRepositoryPath(std::string_view value) {
+    const auto slash = value.find('/');
+    if (slash == std::string_view::npos) return false;
+    const std::string_view parts[] = {value.substr(0, slash), value.substr(slash + 1)};
+    for (std::string_view part : parts) {
+        if (part.empty() || part == "." || part == "..") return false;
+        for (char c : part) {
+            const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                            (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+            if (!ok) return false;  // a second "/" included
+        }
+    }
+    return true;
+}
+
+std::string UpdateRepositoryWith(const NetworkSection& network, const char* environmentValue) {
+    auto trimmed = [](std::string_view v) {
+        while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+        while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
+        return v;
+    };
+    if (environmentValue != nullptr) {
+        const std::string_view v = trimmed(environmentValue);
+        if (IsRepositoryPath(v)) return std::string(v);
+    }
+    const std::string_view configured = trimmed(network.updateRepository);
+    if (IsRepositoryPath(configured)) return std::string(configured);
+    return NetworkSection{}.updateRepository;
+}
+
+std::string UpdateRepository(const NetworkSection& network) {
+    return UpdateRepositoryWith(network, std::getenv(kUpdateRepositoryVariable));
+}
+
 std::string ServiceBaseUrl(const NetworkSection& network, WebService service) {
     return ServiceBaseUrlWith(network, service, std::getenv(RowFor(service).env));
 }

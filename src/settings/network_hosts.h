@@ -36,6 +36,19 @@ std::string ServiceBaseUrl(const NetworkSection& network, WebService service);
 std::string ServiceBaseUrlWith(const NetworkSection& network, WebService service,
                                const char* environmentValue);
 
+// The environment variable that overrides the repository of the program's releases.
+inline constexpr const char* kUpdateRepositoryVariable = "CORVELLUM_UPDATE_REPOSITORY";
+
+// True for "OWNER/NAME" made of letters, digits, ".", "_" and "-", neither part "." or "..":
+// a value that can only name a repository, never reach another request path.
+bool IsRepositoryPath(std::string_view value);
+
+// The repository whose releases the update check reads: the override when it is a repository
+// path, else the Network section's UpdateRepository when it is one, else the default.
+std::string UpdateRepository(const NetworkSection& network);
+// Same, with the override given (null = none); the form tests use.
+std::string UpdateRepositoryWith(const NetworkSection& network, const char* environmentValue);
+
 // True for "localhost", "127.x.x.x" and "[::1]" (with or without a port).
 bool IsLoopbackHost(std::string_view hostAndPort);
 

@@ -161,6 +161,8 @@ struct NetworkSection {
     std::string youTubeWebBase = "www.youtube.com";
     std::string gitHubApiBase = "api.github.com";
     std::string gitHubWebBase = "github.com";
+    // OWNER/NAME of the program's releases (not a host: checked by UpdateRepository).
+    std::string updateRepository = "Quillhaven/Corvellum";
 
     bool operator==(const NetworkSection&) const = default;
 };

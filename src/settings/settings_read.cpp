@@ -165,6 +165,8 @@ void ReadNetwork(const IniDocument& doc, NetworkSection& n) {
     n.youTubeWebBase = ReadProfileString(doc, s, "YouTubeWebBase", d.youTubeWebBase, kPathBuffer);
     n.gitHubApiBase = ReadProfileString(doc, s, "GitHubApiBase", d.gitHubApiBase, kPathBuffer);
     n.gitHubWebBase = ReadProfileString(doc, s, "GitHubWebBase", d.gitHubWebBase, kPathBuffer);
+    n.updateRepository =
+        ReadProfileString(doc, s, "UpdateRepository", d.updateRepository, kPathBuffer);
 }
 
 void ReadAnnouncements(const IniDocument& doc, AnnouncementsSection& a) {

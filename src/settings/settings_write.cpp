@@ -136,6 +136,7 @@ void WriteSettings(IniDocument& doc, const Settings& settings, const DspEffectSe
     WriteProfileString(doc, "Network", "YouTubeWebBase", n.youTubeWebBase);
     WriteProfileString(doc, "Network", "GitHubApiBase", n.gitHubApiBase);
     WriteProfileString(doc, "Network", "GitHubWebBase", n.gitHubWebBase);
+    WriteProfileString(doc, "Network", "UpdateRepository", n.updateRepository);
 
     const AnnouncementsSection& a = settings.announcements;
     WriteProfileInt(doc, "Announcements", "Transport", a.transport);

@@ -44,10 +44,48 @@ TEST(NetworkHosts, BaseUrlFromDefaultsFileAndEnvironment) {
     }
 }
 
+TEST(NetworkHosts, UpdateRepositoryIsOwnerSlashNameOrTheDefault) {
+    const std::string kDefault = "Quillhaven/Corvellum";
+    struct Case {
+        std::string fileValue;
+        const char* env;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {kDefault, nullptr, kDefault},
+        {"some-one/My.Player_2", nullptr, "some-one/My.Player_2"},
+        {"  fork/Corvellum\t", nullptr, "fork/Corvellum"},
+        // Anything that would change the request path falls back.
+        {"a/b/c", nullptr, kDefault},
+        {"../b", nullptr, kDefault},
+        {"a/..", nullptr, kDefault},
+        {"a/.", nullptr, kDefault},
+        {"owner/", nullptr, kDefault},
+        {"/name", nullptr, kDefault},
+        {"noslash", nullptr, kDefault},
+        {"a/b?x=1", nullptr, kDefault},
+        {"a/b#c", nullptr, kDefault},
+        {"a/b%2F..", nullptr, kDefault},
+        {"a b/c", nullptr, kDefault},
+        {"", nullptr, kDefault},
+        // The environment wins when usable, else the file's value stands.
+        {"fork/Corvellum", "test/Release", "test/Release"},
+        {"fork/Corvellum", "test/../x", "fork/Corvellum"},
+        {"fork/Corvellum", "", "fork/Corvellum"},
+    };
+    for (const Case& c : cases) {
+        NetworkSection section;
+        section.updateRepository = c.fileValue;
+        EXPECT_EQ(UpdateRepositoryWith(section, c.env), c.expected)
+            << c.fileValue << " / " << (c.env ? c.env : "-");
+    }
+}
+
 TEST(NetworkHosts, SectionRoundTripsThroughTheFile) {
     Settings s;
     s.network.iTunesHost = "http://127.0.0.1:4242";
     s.network.tuneInHost = "tunein.example.org";
+    s.network.updateRepository = "fork/Corvellum";
     IniDocument doc;
     WriteSettings(doc, s, DspEffectSettings{}, {});
     const Settings back = ReadSettings(doc);
