@@ -139,6 +139,14 @@ const StringRow kRows[] = {
     {"The downloaded update does not match its published checksum, so it was deleted.", nullptr,
      "La mise à jour téléchargée ne correspond pas à sa somme de contrôle publiée, elle a donc "
      "été supprimée."},
+    {"Download cancelled. Nothing was kept.", nullptr,
+     "Téléchargement annulé. Rien n'a été conservé."},
+    {"Download progress", nullptr, "Progression du téléchargement"},
+    {"P speaks the progress.", nullptr, "P annonce la progression."},
+    {"&About Corvellum...", nullptr, "À &propos de Corvellum..."},
+    {"About Corvellum", nullptr, "À propos de Corvellum"},
+    {"Commit: ", nullptr, "Révision : "},
+    {"A keyboard-driven media player.", nullptr, "Un lecteur multimédia piloté au clavier."},
 };
 
 }  // namespace

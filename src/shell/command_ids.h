@@ -25,6 +25,7 @@ constexpr int kAuditDialogLayout = 120;
 constexpr int kManual = 121;
 constexpr int kPasteFromClipboard = 122;
 constexpr int kToggleKeyboardHelp = 123;
+constexpr int kAbout = 125;
 
 // Playback.
 constexpr int kPlayPause = 201;

@@ -99,7 +99,8 @@ MainMenu BuildMainMenu() {
                                  {cmd::kLoadedPlugins, "&Loaded Plugins..."},
                                  {cmd::kTestYouTubePlayback, "&Test YouTube playback"},
                                  {cmd::kClearYouTubeCache, "C&lear YouTube cache..."},
-                                 {cmd::kAuditDialogLayout, "Audit dialog &layout..."}}),
+                                 {cmd::kAuditDialogLayout, "Audit dialog &layout..."},
+                                 {cmd::kAbout, "&About Corvellum..."}}),
                        wxString::FromUTF8("&Help"));
     return result;
 }

@@ -211,6 +211,7 @@ class MainWindow final : public wxFrame {
     bool titleSpoken_ = false;  // the window title is said once, when the window first appears
     StatusInputs statusInputs_;
     std::unique_ptr<BackgroundTasks> updateTasks_;
+    std::unique_ptr<DownloadProgressView> updateProgress_;  // outlives the flow that shows it
     std::unique_ptr<UpdateFlow> updateFlow_;
 };
 

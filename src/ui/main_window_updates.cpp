@@ -12,7 +12,9 @@
 #include "common/xdg.h"
 #include "settings/network_hosts.h"
 #include "shell/command_ids.h"
+#include "ui/about_dialog.h"
 #include "ui/main_window.h"
+#include "ui/update_progress_dialog.h"
 #include "updates/build_info.h"
 #include "updates/self_update.h"
 #include "updates/update_flow.h"
@@ -24,6 +26,7 @@ void MainWindow::startUpdates() {
     updateTasks_ = std::make_unique<BackgroundTasks>(&app_.dispatcher);
     UpdateFlowConfig config;
     config.apiBase = ServiceBaseUrl(ctx_.settings.network, WebService::GitHubApi);
+    config.repository = UpdateRepository(ctx_.settings.network);
     config.buildVersion = BuildVersion();
     config.buildCommit = BuildCommit();
     config.machine = MachineName();
@@ -38,7 +41,9 @@ void MainWindow::startUpdates() {
         return !name.empty() && StartSelfUpdate(archive, programFolder, name, ::getpid());
     };
     config.closeProgram = [this] { Close(true); };
-    updateFlow_ = std::make_unique<UpdateFlow>(*updateTasks_, uiPort_, *app_.announcer, config);
+    updateProgress_ = std::make_unique<WxUpdateProgress>(this, *app_.announcer);
+    updateFlow_ = std::make_unique<UpdateFlow>(*updateTasks_, uiPort_, *app_.announcer, config,
+                                               updateProgress_.get(), &app_.dispatcher);
     updateFlow_->startupCheck(ctx_.settings.playback.checkForUpdates);
 
     YtdlpUpdateRequest request;
@@ -64,12 +69,18 @@ void MainWindow::startUpdates() {
 }
 
 bool MainWindow::runUpdateCommand(int id) {
+    if (id == cmd::kAbout) {
+        ShowAboutDialog(this);
+        return true;
+    }
     if (id != cmd::kCheckForUpdates || !updateFlow_) return false;
     updateFlow_->checkNow();
     return true;
 }
 
 void MainWindow::stopUpdates() {
+    // The download's files go before its worker is asked to end.
+    if (updateFlow_) updateFlow_->cancelDownload();
     if (updateTasks_) updateTasks_->shutDown();
 }
 

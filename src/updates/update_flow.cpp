@@ -1,5 +1,7 @@
 #include "updates/update_flow.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -16,6 +18,22 @@ const std::string& T(std::string_view key) {
 
 }  // namespace
 
+int DownloadPercent(std::uint64_t received, std::uint64_t total) {
+    if (total == 0) return 0;
+    if (received >= total) return 100;
+    // Sizes this large would overflow the product; a hundredth of the total is exact enough.
+    if (total > UINT64_MAX / 100) return static_cast<int>(received / (total / 100));
+    return static_cast<int>(received * 100 / total);
+}
+
+std::string DownloadStatusText(std::uint64_t received, std::uint64_t total) {
+    const std::string& format = T("Downloading: %.1f MB / %.1f MB (%d%%)");
+    char text[256];
+    std::snprintf(text, sizeof text, format.c_str(), static_cast<double>(received) / 1048576.0,
+                  static_cast<double>(total) / 1048576.0, DownloadPercent(received, total));
+    return text;
+}
+
 std::string UpdateAvailableText(const UpdateFlowConfig& config, const AppUpdateCheck& check) {
     std::string text = T("A new version of Corvellum is available!") + "\n\n" +
                        T("Current version: ") + config.buildVersion + " (" + config.buildCommit +
@@ -27,8 +45,26 @@ std::string UpdateAvailableText(const UpdateFlowConfig& config, const AppUpdateC
 }
 
 UpdateFlow::UpdateFlow(BackgroundTasks& tasks, UiPort& ui, Announcer& announcer,
-                       UpdateFlowConfig config)
-    : tasks_(tasks), ui_(ui), announcer_(announcer), config_(std::move(config)) {}
+                       UpdateFlowConfig config, DownloadProgressView* view, Dispatcher* dispatcher)
+    : tasks_(tasks),
+      ui_(ui),
+      announcer_(announcer),
+      config_(std::move(config)),
+      view_(view),
+      dispatcher_(dispatcher) {}
+
+UpdateFlow::~UpdateFlow() {
+    cancelDownload();
+}
+
+void UpdateFlow::cancelDownload() {
+    if (downloadCancel_) downloadCancel_->store(true);
+}
+
+void UpdateFlow::closeView() {
+    if (viewOpen_ && view_) view_->close();
+    viewOpen_ = false;
+}
 
 void UpdateFlow::startupCheck(bool enabled) {
     if (!enabled || busy_) return;
@@ -46,7 +82,9 @@ void UpdateFlow::start(std::chrono::milliseconds delay) {
     busy_ = true;
     const std::uint64_t generation = ++generation_;
     const UpdateFlowConfig config = config_;
-    const bool started = tasks_.run([this, config, delay, generation](const CancelFlag& cancel) {
+    std::weak_ptr<bool> alive = alive_;
+    const bool started = tasks_.run([this, alive, config, delay,
+                                     generation](const CancelFlag& cancel) {
         // Waits in small steps so that closing the program does not wait for the delay.
         const auto until = std::chrono::steady_clock::now() + delay;
         while (std::chrono::steady_clock::now() < until && !(cancel && cancel->load())) {
@@ -56,8 +94,10 @@ void UpdateFlow::start(std::chrono::milliseconds delay) {
         AppUpdateCheck check =
             CheckForAppUpdate(config.apiBase, config.repository, config.buildVersion,
                               config.buildCommit, config.machine, cancel.get());
-        return BackgroundTasks::Result{
-            [this, check = std::move(check), generation] { onChecked(check, generation); }, {}};
+        return BackgroundTasks::Result{[this, alive, check = std::move(check), generation] {
+                                           if (!alive.expired()) onChecked(check, generation);
+                                       },
+                                       {}};
     });
     if (!started) busy_ = false;
 }
@@ -96,30 +136,80 @@ void UpdateFlow::download(const AppUpdateCheck& check) {
     busy_ = true;
     announcer_.announce(T("Starting download..."), true);
     const std::uint64_t generation = ++generation_;
+    auto userCancel = std::make_shared<std::atomic<bool>>(false);
+    downloadCancel_ = userCancel;
+    viewOpen_ = view_ && view_->open([userCancel] { userCancel->store(true); });
+    if (viewOpen_) view_->show(0, T("Preparing download..."));
+
+    auto mailbox = std::make_shared<ProgressMailbox>();
+    std::weak_ptr<bool> alive = alive_;
+    // Shows the newest numbers; runs on the UI thread.
+    auto report = [this, alive, mailbox, generation] {
+        mailbox->queued.store(false);
+        if (alive.expired() || generation != generation_ || !viewOpen_) return;
+        const std::uint64_t received = mailbox->received.load();
+        const std::uint64_t total = mailbox->total.load();
+        view_->show(DownloadPercent(received, total), DownloadStatusText(received, total));
+    };
+    Dispatcher* dispatcher = dispatcher_;
+    std::function<void(std::uint64_t, std::uint64_t)> progress =
+        [mailbox, dispatcher, report, userCancel](std::uint64_t received, std::uint64_t total) {
+            if (userCancel->load()) return;
+            mailbox->received.store(received);
+            mailbox->total.store(total);
+            // Without a dispatcher the task runs on the UI thread itself.
+            if (!dispatcher) {
+                report();
+            } else if (!mailbox->queued.exchange(true)) {
+                dispatcher->post(report);
+            }
+        };
     const std::filesystem::path tempParent = config_.tempParent;
-    const bool started =
-        tasks_.run([this, check, tempParent, generation](const CancelFlag& cancel) {
-            auto result = std::make_shared<VerifiedDownload>(
-                DownloadAppUpdate(check, tempParent, cancel.get()));
-            return BackgroundTasks::Result{
-                [this, result, generation] {
-                    if (generation == generation_) onDownloaded(*result);
-                },
-                // Not delivered (the program closes): the verified file is not used, so it goes.
-                [result] {
+    const bool started = tasks_.run([this, alive, check, tempParent, generation, userCancel,
+                                     progress](const CancelFlag& cancel) {
+        // Closing the program stops the transfer as Cancel does.
+        auto watched = [cancel, userCancel, progress](std::uint64_t received,
+                                                      std::uint64_t total) {
+            if (cancel && cancel->load()) userCancel->store(true);
+            progress(received, total);
+        };
+        auto result = std::make_shared<VerifiedDownload>(
+            DownloadAppUpdate(check, tempParent, userCancel.get(), watched));
+        return BackgroundTasks::Result{
+            [this, alive, result, generation] {
+                if (!alive.expired() && generation == generation_) {
+                    onDownloaded(*result);
+                } else if (result->ok) {
                     std::error_code ignored;
-                    if (result->ok)
-                        std::filesystem::remove_all(result->file.parent_path(), ignored);
-                }};
-        });
-    if (!started) busy_ = false;
+                    std::filesystem::remove_all(result->file.parent_path(), ignored);
+                }
+            },
+            // Not delivered (the program closes): the verified file is not used, so it goes.
+            [result] {
+                std::error_code ignored;
+                if (result->ok) std::filesystem::remove_all(result->file.parent_path(), ignored);
+            }};
+    });
+    if (!started) {
+        busy_ = false;
+        closeView();
+    }
 }
 
 void UpdateFlow::onDownloaded(const VerifiedDownload& download) {
     busy_ = false;
+    closeView();
+    const bool cancelled = download.cancelled || (downloadCancel_ && downloadCancel_->load());
+    downloadCancel_.reset();
+    if (cancelled) {
+        // Even a download that ended just as Cancel was pressed is not installed.
+        std::error_code ignored;
+        if (download.ok) std::filesystem::remove_all(download.file.parent_path(), ignored);
+        announcer_.announce(T(kDownloadCancelledText), true);
+        return;
+    }
     if (!download.ok) {
-        if (!download.cancelled)
-            ui_.showMessage(T(download.error), T("Error"), MessageIcon::kError);
+        ui_.showMessage(T(download.error), T("Error"), MessageIcon::kError);
         return;
     }
     if (!config_.startInstaller || !config_.startInstaller(download.file)) {

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "i18n/translate.h"
 #include "support/local_http_server.h"
+#include "support/queue_dispatcher.h"
 #include "support/recording_ui_port.h"
 #include "support/temp_dir.h"
 
@@ -26,6 +29,25 @@ class Speech : public Announcer {
     std::vector<std::string> said;
 };
 
+// Records what the dialog was told; Cancel is pressed by calling `cancel`.
+class FakeProgressView : public DownloadProgressView {
+  public:
+    bool open(std::function<void()> onCancel) override {
+        ++opened;
+        cancel = std::move(onCancel);
+        return true;
+    }
+    void show(int percent, const std::string& status) override {
+        shown.push_back({percent, status});
+    }
+    void close() override { ++closed; }
+
+    int opened = 0;
+    int closed = 0;
+    std::function<void()> cancel;
+    std::vector<std::pair<int, std::string>> shown;
+};
+
 class UpdateFlowTest : public ::testing::Test {
   protected:
     UpdateFlowTest()
@@ -38,7 +60,18 @@ class UpdateFlowTest : public ::testing::Test {
                   sums = sums_;
               }
               if (req.target == "/c-linux-x86_64.tar.gz") {
-                  conn.Respond(200, archive);
+                  const int pieces = slowPieces_.load();
+                  if (pieces == 0) {
+                      conn.Respond(200, archive);
+                      return;
+                  }
+                  // The archive in pieces, a pause before each, until the client goes.
+                  conn.WriteHead(200, {{"Content-Length", std::to_string(archive.size())}});
+                  const std::size_t step = archive.size() / pieces + 1;
+                  for (std::size_t at = 0; at < archive.size(); at += step) {
+                      if (!conn.Wait(std::chrono::milliseconds(120))) return;
+                      if (!conn.Write(std::string_view(archive).substr(at, step))) return;
+                  }
               } else if (req.target == "/SHA256SUMS") {
                   conn.Respond(200, sums);
               } else if (answer.empty()) {
@@ -70,11 +103,41 @@ class UpdateFlowTest : public ::testing::Test {
     std::string answer_;
     std::string archive_ = "the archive";
     std::string sums_;
+    std::atomic<int> slowPieces_{0};  // 0: the archive at once
     test::LocalHttpServer server_;
     BackgroundTasks tasks_{nullptr};  // runs each check at once on this thread
+    // Workers on threads, their results waiting in the queue until the test runs them.
+    test::QueueDispatcher queue_;
+    BackgroundTasks threaded_{&queue_};
     test::RecordingUiPort ui_;
     Speech speech_;
 };
+
+// A release whose archive is served by the fixture, with the right checksum for `archive`.
+std::string ReleaseWith(const test::LocalHttpServer& server) {
+    return std::string(
+               R"([{"tag_name":"v2.1","assets":[{"name":"c-linux-x86_64.tar.gz","browser_download_url":")") +
+           server.Url("/c-linux-x86_64.tar.gz") +
+           R"("},{"name":"SHA256SUMS","browser_download_url":")" + server.Url("/SHA256SUMS") +
+           R"("}]}])";
+}
+
+std::string ChecksumLine(const std::filesystem::path& scratch, const std::string& archive) {
+    test::WriteFile(scratch / "..archive", archive);
+    const std::string hash = Sha256OfFile(scratch / "..archive");
+    std::filesystem::remove(scratch / "..archive");
+    return hash + "  c-linux-x86_64.tar.gz\n";
+}
+
+// Runs posted tasks until `done` holds or 10 s pass.
+bool PumpUntil(test::QueueDispatcher& queue, const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        if (queue.waitForTask(std::chrono::milliseconds(50))) queue.runPending();
+    }
+    return true;
+}
 
 const char* const kNewer =
     R"([{"tag_name":"v2.1","body":"Built from commit 1234567890","assets":[{"name":"c-linux-x86_64.tar.gz","browser_download_url":"http://127.0.0.1:1/c.tar.gz"}]}])";
@@ -181,6 +244,156 @@ TEST_F(UpdateFlowTest, MenuCheckTellsEveryOutcome) {
     for (const HttpRequest& request : server_.Requests()) {
         EXPECT_EQ(request.target, "/repos/Quillhaven/Corvellum/releases");
     }
+}
+
+TEST(DownloadProgressText, PercentAndStatusLine) {
+    BuildStringTable();
+    SetLanguage("en");
+    struct Case {
+        std::uint64_t received, total;
+        int percent;
+        const char* status;
+    };
+    const Case cases[] = {
+        {0, 0, 0, "Downloading: 0.0 MB / 0.0 MB (0%)"},
+        {5000, 0, 0, "Downloading: 0.0 MB / 0.0 MB (0%)"},  // no length announced
+        {524288, 1048576, 50, "Downloading: 0.5 MB / 1.0 MB (50%)"},
+        {1048575, 1048576, 99, "Downloading: 1.0 MB / 1.0 MB (99%)"},  // not 100 before the end
+        {3145728, 3145728, 100, "Downloading: 3.0 MB / 3.0 MB (100%)"},
+        {4000000, 3145728, 100, nullptr},  // more than announced: never above 100
+        {UINT64_MAX / 2, UINT64_MAX, 50, nullptr},  // no overflow
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DownloadPercent(c.received, c.total), c.percent) << c.received << "/" << c.total;
+        if (c.status) {
+            EXPECT_EQ(DownloadStatusText(c.received, c.total), c.status);
+        }
+    }
+    SetLanguage("fr");
+    EXPECT_EQ(DownloadStatusText(524288, 1048576), "Téléchargement : 0.5 Mo / 1.0 Mo (50 %)");
+    SetLanguage("en");
+}
+
+TEST_F(UpdateFlowTest, ProgressReachesTheDialogThroughTheDispatcherThenItCloses) {
+    test::TempDir temp;
+    std::vector<std::string> installed;
+    UpdateFlowConfig config;
+    config.apiBase = server_.Url("");
+    config.buildVersion = "2.0";
+    config.buildCommit = "abcdef1";
+    config.machine = "x86_64";
+    config.portable = true;
+    config.tempParent = temp.path();
+    config.startInstaller = [&](const std::filesystem::path& archive) {
+        installed.push_back(test::ReadFile(archive));
+        return true;
+    };
+    FakeProgressView view;
+    UpdateFlow flow(threaded_, ui_, speech_, config, &view, &queue_);
+    const std::string archive(64 * 1024, 'a');
+    Set(archive_, archive);
+    Set(sums_, ChecksumLine(temp.path(), archive));
+    Set(answer_, ReleaseWith(server_));
+    slowPieces_ = 8;  // about a second: several progress reports
+    ui_.nextAnswer = MessageAnswer::kYes;
+
+    flow.checkNow();
+    ASSERT_TRUE(PumpUntil(queue_, [&] { return view.opened == 1; }));
+    ASSERT_FALSE(view.shown.empty());
+    EXPECT_EQ(view.shown[0], std::make_pair(0, std::string("Preparing download...")));
+    // Not pumping while the transfer runs: the reports wait as one task, not one per piece.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (threaded_.running() > 0 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(threaded_.running(), 0);
+    EXPECT_EQ(queue_.runPending(), 2);  // the newest progress, then the result
+    ASSERT_EQ(view.shown.size(), 2u);
+    EXPECT_EQ(view.shown[1], std::make_pair(100, std::string("Downloading: 0.1 MB / 0.1 MB (100%)")));
+    EXPECT_EQ(view.closed, 1);
+    EXPECT_EQ(installed, std::vector<std::string>{archive});
+    EXPECT_FALSE(flow.busy());
+}
+
+TEST_F(UpdateFlowTest, CancelStopsTheTransferKeepsNothingAndSaysSo) {
+    test::TempDir temp;
+    int installs = 0;
+    UpdateFlowConfig config;
+    config.apiBase = server_.Url("");
+    config.buildVersion = "2.0";
+    config.buildCommit = "abcdef1";
+    config.machine = "x86_64";
+    config.portable = true;
+    config.tempParent = temp.path();
+    config.startInstaller = [&](const std::filesystem::path&) { return ++installs > 0; };
+    FakeProgressView view;
+    UpdateFlow flow(threaded_, ui_, speech_, config, &view, &queue_);
+    const std::string archive(1024 * 1024, 'b');
+    Set(archive_, archive);
+    Set(sums_, ChecksumLine(temp.path(), archive));
+    Set(answer_, ReleaseWith(server_));
+    slowPieces_ = 200;  // 24 s if nobody stops it
+    ui_.nextAnswer = MessageAnswer::kYes;
+
+    flow.checkNow();
+    // Cancel once the first bytes are in the private folder.
+    ASSERT_TRUE(PumpUntil(queue_, [&] { return view.shown.size() >= 2; }));
+    EXPECT_EQ(view.shown.back().second.rfind("Downloading: ", 0), 0u) << view.shown.back().second;
+    EXPECT_FALSE(std::filesystem::is_empty(temp.path()));
+    ASSERT_TRUE(view.cancel);
+    const auto pressed = std::chrono::steady_clock::now();
+    view.cancel();
+    EXPECT_EQ(view.closed, 0);  // the dialog waits for the worker's word
+    ASSERT_TRUE(PumpUntil(queue_, [&] { return view.closed == 1; }));
+    EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::seconds(5));
+    EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
+    EXPECT_EQ(installs, 0);
+    ASSERT_EQ(ui_.messages.size(), 1u);  // the question only, no error box
+    EXPECT_EQ(speech_.said.back(), kDownloadCancelledText);
+    EXPECT_FALSE(flow.busy());
+
+    // The next check downloads again from the start.
+    slowPieces_ = 0;
+    flow.checkNow();
+    ASSERT_TRUE(PumpUntil(queue_, [&] { return view.closed == 2; }));
+    EXPECT_EQ(installs, 1);
+}
+
+TEST_F(UpdateFlowTest, ClosingTheProgramStopsTheDownloadAndRemovesItsFiles) {
+    test::TempDir temp;
+    UpdateFlowConfig config;
+    config.apiBase = server_.Url("");
+    config.buildVersion = "2.0";
+    config.machine = "x86_64";
+    config.portable = true;
+    config.tempParent = temp.path();
+    FakeProgressView view;
+    const std::string archive(1024 * 1024, 'c');
+    Set(archive_, archive);
+    Set(sums_, ChecksumLine(temp.path(), archive));
+    Set(answer_, ReleaseWith(server_));
+    slowPieces_ = 200;
+    ui_.nextAnswer = MessageAnswer::kYes;
+    {
+        UpdateFlow flow(threaded_, ui_, speech_, config, &view, &queue_);
+        flow.checkNow();
+        ASSERT_TRUE(PumpUntil(queue_, [&] { return view.shown.size() >= 2; }));
+        flow.cancelDownload();
+        threaded_.shutDown();
+    }
+    queue_.runPending();  // reports left in the queue find the flow gone
+    EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
+}
+
+TEST_F(UpdateFlowTest, TheConfiguredRepositoryIsAsked) {
+    UpdateFlowConfig config;
+    config.apiBase = server_.Url("");
+    config.repository = "fork-9/Player.x";
+    config.buildVersion = "2.0";
+    UpdateFlow flow(tasks_, ui_, speech_, config);
+    flow.checkNow();
+    ASSERT_EQ(server_.RequestCount(), 1u);
+    EXPECT_EQ(server_.Requests()[0].target, "/repos/fork-9/Player.x/releases");
 }
 
 }  // namespace
