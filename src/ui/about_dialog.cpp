@@ -3,7 +3,7 @@
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/sizer.h>
-#include <wx/textctrl.h>
+#include <wx/stattext.h>
 
 #include "i18n/translate.h"
 #include "ui/control_names.h"
@@ -21,30 +21,18 @@ std::string AboutText() {
 void ShowAboutDialog(wxWindow* parent) {
     wxDialog dialog(parent, wxID_ANY, "About Corvellum", wxDefaultPosition, wxDefaultSize,
                     wxDEFAULT_DIALOG_STYLE, "about");
-    auto* text = new wxTextCtrl(&dialog, wxID_ANY, Wx(AboutText()), wxDefaultPosition,
-                                wxSize(360, 90), wxTE_MULTILINE | wxTE_READONLY);
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    // One label beside the one button: a screen reader reads it whole as the dialog opens.
+    column->Add(new wxStaticText(&dialog, wxID_ANY, Wx(AboutText())), 0, wxALL, 10);
     auto* ok = new wxButton(&dialog, wxID_OK, "OK");
     ok->SetDefault();
-    auto* column = new wxBoxSizer(wxVERTICAL);
-    column->Add(text, 1, wxEXPAND | wxALL, 8);
-    column->Add(ok, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    column->Add(ok, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 10);
     dialog.SetSizerAndFit(column);
 
     TranslateDialog(&dialog);
     NameControls(&dialog);
-    SetAccessibleName(text, WxTr("About Corvellum"));
     dialog.SetEscapeId(wxID_OK);
-    // A read-only text keeps Enter to itself; here it closes, as on the button.
-    dialog.Bind(wxEVT_CHAR_HOOK, [&dialog](wxKeyEvent& event) {
-        const int key = event.GetKeyCode();
-        if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) {
-            dialog.EndModal(wxID_OK);
-            return;
-        }
-        event.Skip();
-    });
-    text->SetFocus();
-    text->SetInsertionPoint(0);
+    ok->SetFocus();
     dialog.ShowModal();
 }
 

@@ -1,5 +1,5 @@
-// Help > About: the program's name, version and source commit, in a read-only text that takes
-// the focus so that a screen reader reads it at once.
+// Help > About: the program's name, version and source commit, in a label a screen reader reads
+// when the dialog opens, and OK.
 #pragma once
 
 #include <wx/window.h>

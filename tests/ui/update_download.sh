@@ -4,51 +4,10 @@
 # Help > About shows the version.
 source "$UI_LIB"
 mkdir -p "$UI_WORK/release" "$UI_WORK/tmp"
-# About 8 s at the server's pace below: time enough to look at the dialog and cancel.
-head -c 1048576 /dev/urandom >"$UI_WORK/release/corvellum-linux-x86_64.tar.gz"
+# About 30 s at the server's pace (tools/release_server.py): time to look at the dialog and cancel.
+head -c 2097152 /dev/urandom >"$UI_WORK/release/corvellum-linux-x86_64.tar.gz"
 (cd "$UI_WORK/release" && sha256sum corvellum-linux-x86_64.tar.gz >SHA256SUMS)
-cat >"$UI_WORK/release_server.py" <<'PY'
-import http.server, os, sys, time
-work = sys.argv[1]
-class Handler(http.server.BaseHTTPRequestHandler):
-    def do_GET(self):
-        base = "http://127.0.0.1:%d" % self.server.server_port
-        asset = lambda n: '{"name":"%s","browser_download_url":"%s/files/%s"}' % (n, base, n)
-        if self.path == "/repos/test-owner/Corvellum.fork/releases":
-            body = ('[{"tag_name":"v9.9","draft":false,"prerelease":false,"body":"",'
-                    '"assets":[' + asset("corvellum-linux-x86_64.tar.gz") + ","
-                    + asset("SHA256SUMS") + ']}]').encode()
-        elif self.path.startswith("/files/"):
-            name = os.path.join(work, "release", os.path.basename(self.path))
-            if not os.path.exists(name):
-                self.send_error(404); return
-            body = open(name, "rb").read()
-            if name.endswith(".tar.gz"):
-                self.send_response(200)
-                self.send_header("Content-Length", str(len(body)))
-                self.end_headers()
-                try:
-                    for at in range(0, len(body), 16384):
-                        self.wfile.write(body[at:at + 16384]); self.wfile.flush()
-                        time.sleep(0.12)
-                except (BrokenPipeError, ConnectionResetError):
-                    with open(os.path.join(work, "requests.txt"), "a") as f:
-                        f.write("archive transfer stopped by the client\n")
-                return
-        else:
-            self.send_error(404); return
-        self.send_response(200)
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-    def log_message(self, *args):
-        with open(os.path.join(work, "requests.txt"), "a") as f:
-            f.write(self.path + "\n")
-srv = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-open(os.path.join(work, "port"), "w").write(str(srv.server_port))
-srv.serve_forever()
-PY
-python3 "$UI_WORK/release_server.py" "$UI_WORK" &
+python3 "$UI_HERE/tools/release_server.py" "$UI_WORK" &
 SERVER_PID=$!
 trap 'kill $SERVER_PID 2>/dev/null || true' EXIT
 for _ in $(seq 50); do [ -s "$UI_WORK/port" ] && break; sleep 0.1; done
@@ -77,10 +36,9 @@ if what == "gauge":
     bars = [name for role, name, _ in found if role == pyatspi.ROLE_PROGRESS_BAR]
     print("progress bars:", bars)
     sys.exit(0 if bars == ["Download progress"] else 1)
-texts = [(name, text) for role, name, text in found if role == pyatspi.ROLE_TEXT]
-print("texts:", texts)
-sys.exit(0 if any(name == "About Corvellum" and sys.argv[4] in (text or "")
-                  for name, text in texts) else 1)
+labels = [name for role, name, _ in found if role == pyatspi.ROLE_LABEL]
+print("labels:", labels)
+sys.exit(0 if any(sys.argv[4] in label.split("\n") for label in labels) else 1)
 PY
 }
 
@@ -100,9 +58,9 @@ atspi_check gauge "Downloading Update" "$UI_HERE" || fail "the gauge has no name
 for _ in $(seq 30); do
     keys p
     sleep 0.3
-    grep -qE '^Downloading: [0-9.]+ MB / 1\.0 MB \(([1-9][0-9]?)%\)$' "$SPEECH" && break
+    grep -qE '^Downloading: [0-9.]+ MB / 2\.0 MB \(([1-9][0-9]?)%\)$' "$SPEECH" && break
 done
-grep -qE '^Downloading: [0-9.]+ MB / 1\.0 MB \(([1-9][0-9]?)%\)$' "$SPEECH" ||
+grep -qE '^Downloading: [0-9.]+ MB / 2\.0 MB \(([1-9][0-9]?)%\)$' "$SPEECH" ||
     fail "P did not speak the progress"
 ls "$UI_WORK/tmp" | grep -q '^corvellum-update-' || fail "no private download folder while downloading"
 

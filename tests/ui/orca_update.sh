@@ -1,0 +1,60 @@
+# What Orca says through the program's update download and Help > About: the progress dialog
+# with its Cancel button and the hint for P, the progress the player speaks on P, the cancel,
+# and the version in About.
+source "$UI_LIB"
+source "$UI_HERE/orca_lib.sh"
+mkdir -p "$UI_WORK/release" "$UI_WORK/tmp"
+head -c 2097152 /dev/urandom >"$UI_WORK/release/corvellum-linux-x86_64.tar.gz"
+(cd "$UI_WORK/release" && sha256sum corvellum-linux-x86_64.tar.gz >SHA256SUMS)
+python3 "$UI_HERE/tools/release_server.py" "$UI_WORK" &
+SERVER_PID=$!
+trap 'stop_orca; kill $SERVER_PID 2>/dev/null || true' EXIT
+for _ in $(seq 50); do [ -s "$UI_WORK/port" ] && break; sleep 0.1; done
+export CORVELLUM_GITHUB_API_URL=http://127.0.0.1:$(cat "$UI_WORK/port")
+export CORVELLUM_UPDATE_REPOSITORY=test-owner/Corvellum.fork TMPDIR=$UI_WORK/tmp
+start_orca
+
+n=$(mark)
+start_player
+MAIN=$WID
+expect_said "$n" "A new version of Corvellum is available!"
+settle
+echo "said at the question: $(said_since "$n" | tr '\n' '|')"
+n=$(mark)
+keys Return
+expect_said "$n" "Downloading Update"
+expect_said "$n" "Cancel"
+echo "said at the progress dialog: $(said_since "$n" | tr '\n' '|')"
+n=$(mark)
+keys p
+settle
+spoken_since "$n" | grep -q "^Downloading: " || orca_fail "P did not speak the progress"
+echo "spoken on P: $(spoken_since "$n" | tr '\n' '|')"
+n=$(mark)
+keys space
+settle
+spoken_since "$n" | grep -qF "Download cancelled." ||
+    orca_fail "the cancel was not said: $(spoken_since "$n" | tr "\n" "|")"
+echo "spoken on Cancel: $(spoken_since "$n" | tr '\n' '|')"
+
+VERSION=$(sed -n 's/^project(Corvellum VERSION \([0-9.]*\).*/\1/p' "$UI_HERE/../../CMakeLists.txt")
+WID=$MAIN
+xdotool windowfocus --sync "$WID"
+settle
+n=$(mark)
+keys alt+h a
+expect_said "$n" "About Corvellum dialog"
+# Orca reads the label's lines as one utterance: its later lines have no START prefix.
+for _ in $(seq 50); do
+    tail -n +"$((n + 1))" "$SPOKEN" | grep -qxF "Version: $VERSION" && break
+    sleep 0.1
+done
+tail -n +"$((n + 1))" "$SPOKEN" | grep -qxF "Version: $VERSION" ||
+    orca_fail "Orca did not read the version in About"
+settle
+echo "said at About: $(tail -n +"$((n + 1))" "$SPOKEN" | grep -v ' END ' | tr '\n' '|')"
+keys Return
+settle
+WID=$MAIN
+stop_player
+echo PASS
