@@ -213,5 +213,37 @@ TEST_F(DownmixTest, NoChannelCountExceedsFullScaleAndMonoIsCentredAtFullLevel) {
     }
 }
 
+TEST_F(DownmixTest, EffectsWorkOnTheStereoDownmixOfMonoAndSurroundFiles) {
+    // An effect that turns the right side upside down is heard on mono and 5.1 files too.
+    for (int channels : {1, 6}) {
+        SCOPED_TRACE(channels);
+        const Audio in = corvellum::test::MakeTone(441, 0.2, 44100, channels, 0.5);
+        const auto path = writeWav("effect" + std::to_string(channels) + ".wav", in);
+        StartFileOutput();
+        const Handle stream = CreateSourceStream(CreateFileSource(path.string(), 0));
+        ASSERT_NE(stream, 0u) << LastError();
+        int seen = 0;
+        ASSERT_NE(AddDsp(stream, 0,
+                         [&seen](float* block, int frames, int blockChannels, int) {
+                             seen = blockChannels;
+                             if (blockChannels != 2) return;
+                             for (int f = 0; f < frames; ++f) block[2 * f + 1] = -block[2 * f + 1];
+                         }),
+                  0u);
+        ASSERT_TRUE(engine::Play(stream));
+        ASSERT_TRUE(WaitUntilStopped(stream));
+        FreeStream(stream);
+        const Audio out = StopAndReadOutput();
+        EXPECT_EQ(seen, 2);
+        ASSERT_EQ(out.frames(), in.frames());
+        float peak = 0.0f;
+        for (std::size_t f = 0; f < out.frames(); ++f) {
+            ASSERT_EQ(out.samples[2 * f + 1], -out.samples[2 * f]) << f;
+            peak = std::max(peak, std::fabs(out.samples[2 * f]));
+        }
+        EXPECT_GT(peak, 0.1f);
+    }
+}
+
 }  // namespace
 }  // namespace corvellum::engine::test
