@@ -14,6 +14,8 @@ namespace corvellum::engine {
 namespace {
 
 constexpr double kMinus3Db = 0.70710678118654752;
+// The most channels swresample handles (its SWR_CH_MAX).
+constexpr int kMaxBuildChannels = 64;
 
 struct Levels {
     double centre = kMinus3Db;
@@ -52,12 +54,24 @@ Levels LevelsOf(const AVFrame* frame) {
 }
 
 bool Build(const AVChannelLayout& layout, const Levels& levels, std::vector<double>* matrix) {
-    const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    matrix->assign(std::size_t(2) * layout.nb_channels, 0.0);
+    const int n = layout.nb_channels;
+    if (n > kMaxBuildChannels) return false;
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    // swresample may touch every cell of a full-size matrix whatever the layouts, so it gets one
+    // of its own largest size and only the cells that matter are kept.
+    std::vector<double> full(std::size_t(kMaxBuildChannels) * kMaxBuildChannels, 0.0);
     // INT_MAX: no normalisation here, it is done below the same way for every path.
-    return swr_build_matrix2(&layout, &stereo, levels.centre, levels.surround, levels.lfe, INT_MAX,
-                             1.0, matrix->data(), layout.nb_channels, levels.encoding,
-                             nullptr) == 0;
+    if (swr_build_matrix2(&layout, &stereo, levels.centre, levels.surround, levels.lfe, INT_MAX,
+                          1.0, full.data(), kMaxBuildChannels, levels.encoding, nullptr) != 0) {
+        return false;
+    }
+    matrix->assign(std::size_t(2) * n, 0.0);
+    for (int row = 0; row < 2; ++row) {
+        for (int c = 0; c < n; ++c) {
+            (*matrix)[std::size_t(row) * n + c] = full[std::size_t(row) * kMaxBuildChannels + c];
+        }
+    }
+    return true;
 }
 
 }  // namespace
