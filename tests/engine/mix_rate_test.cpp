@@ -84,6 +84,22 @@ TEST_F(MixRateTest, EveryRateFrom8To384KilohertzPlaysAtItsPitchAndLength) {
     }
 }
 
+TEST_F(MixRateTest, AStreamMadeBeforeTheDeviceOpensFollowsTheDeviceRate) {
+    // Made while no device runs, the stream cannot know the rate it will be mixed at.
+    const Audio in = MakeTone(1000, 0.5, 44100, 2, 0.5);
+    const auto path = writeWav("early.wav", in);
+    const Handle stream = CreateSourceStream(CreateFileSource(path.string(), 0));
+    ASSERT_NE(stream, 0u) << LastError();
+    StartFileOutputAt(96000);
+    ASSERT_TRUE(Play(stream));
+    ASSERT_TRUE(WaitUntilStopped(stream, 30));
+    FreeStream(stream);
+    const Audio out = StopAndReadOutput();
+    ASSERT_EQ(out.sampleRate, 96000);
+    EXPECT_NEAR(double(out.frames()), 0.5 * 96000, 200);
+    EXPECT_NEAR(corvellum::test::EstimateFrequency(out), 1000.0, 10.0);
+}
+
 TEST_F(MixRateTest, ConversionKeepsTonesNearTheTopOfTheBand) {
     // 19 kHz is 86 % of a 44.1 kHz file's band: a coarse converter dulls it, a good one keeps
     // its level, and adds no alias or noise around it.
