@@ -213,6 +213,46 @@ TEST_F(DownmixTest, NoChannelCountExceedsFullScaleAndMonoIsCentredAtFullLevel) {
     }
 }
 
+TEST_F(DownmixTest, TheStreamsOwnDownmixLevelsAreHonoured) {
+    // AC-3 carries the centre and surround levels its producer chose for a stereo downmix.
+    struct Case {
+        double centre, surround;
+    };
+    constexpr std::size_t kSegment = 12000;  // 0.25 s at 48 kHz
+    constexpr int kChannels = 6;
+    for (const Case& c : {Case{0.5, 0.5}, Case{0.595, 0.0}}) {
+        SCOPED_TRACE(std::to_string(c.centre) + " / " + std::to_string(c.surround));
+        // A tone in the front left, then the centre, then the back left.
+        const int speakerAt[] = {0, 2, 4};
+        Audio in;
+        in.sampleRate = 48000;
+        in.channels = kChannels;
+        in.samples.assign(kSegment * 3 * kChannels, 0.0f);
+        for (int s = 0; s < 3; ++s) {
+            for (std::size_t f = 0; f < kSegment; ++f) {
+                in.samples[(s * kSegment + f) * kChannels + speakerAt[s]] =
+                    float(0.5 * std::sin(2.0 * M_PI * 480.0 * double(f) / 48000.0));
+            }
+        }
+        const auto wav = dir_ / "surround.wav";
+        ASSERT_TRUE(WriteWavWithSpeakers(wav, in, kFL | kFR | kFC | kLFE | kBL | kBR));
+        const auto ac3 = dir_ / ("levels" + std::to_string(int(c.centre * 1000)) + ".ac3");
+        ASSERT_TRUE(corvellum::test::RunFfmpeg({"-i", wav.string(), "-c:a", "ac3", "-b:a", "448k",
+                                                "-center_mixlev", std::to_string(c.centre),
+                                                "-surround_mixlev", std::to_string(c.surround),
+                                                ac3.string()}));
+        const Audio out = Play(ac3);
+        ASSERT_GT(out.frames(), 3 * kSegment * 44100 / 48000 - 2000);
+        // Levels in the middle of each segment (the codec's delay shifts them a little).
+        const std::size_t segment = kSegment * 44100 / 48000, edge = 2500;
+        double level[3];
+        for (int s = 0; s < 3; ++s) level[s] = Rms(out, 0, s * segment + edge, (s + 1) * segment);
+        ASSERT_GT(level[0], 0.05);
+        EXPECT_NEAR(level[1] / level[0], c.centre, 0.02);
+        EXPECT_NEAR(level[2] / level[0], c.surround, 0.02);
+    }
+}
+
 TEST_F(DownmixTest, EffectsWorkOnTheStereoDownmixOfMonoAndSurroundFiles) {
     // An effect that turns the right side upside down is heard on mono and 5.1 files too.
     for (int channels : {1, 6}) {
