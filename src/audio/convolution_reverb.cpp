@@ -1,5 +1,6 @@
 #include "audio/convolution_reverb.h"
 
+#include <samplerate.h>
 #include <sndfile.h>
 
 #include <algorithm>
@@ -45,6 +46,62 @@ ConvolutionReverb::Prepared::~Prepared() = default;
 ConvolutionReverb::Prepared::Prepared(Prepared&&) noexcept = default;
 ConvolutionReverb::Prepared& ConvolutionReverb::Prepared::operator=(Prepared&&) noexcept = default;
 
+namespace {
+
+// One side of a response at another rate. The samples are scaled by the rate ratio so that the
+// room's loudness stays the same: at twice the rate the same sound spans twice the samples.
+bool Resample(const std::vector<float>& in, int fromRate, int toRate, std::vector<float>* out) {
+    const double ratio = double(toRate) / double(fromRate);
+    out->assign(static_cast<std::size_t>(std::ceil(double(in.size()) * ratio)) + 1, 0.0f);
+    SRC_DATA data{};
+    data.data_in = in.data();
+    data.input_frames = long(in.size());
+    data.data_out = out->data();
+    data.output_frames = long(out->size());
+    data.src_ratio = ratio;
+    // Clean to 90 % of the band, and quick enough for a change of track on the UI thread.
+    if (src_simple(&data, SRC_SINC_MEDIUM_QUALITY, 1) != 0) return false;
+    out->resize(static_cast<std::size_t>(std::max(1L, data.output_frames_gen)));
+    const float scale = float(double(fromRate) / double(toRate));
+    for (float& v : *out) v = std::isfinite(v) ? v * scale : 0.0f;
+    return true;
+}
+
+}  // namespace
+
+bool ConvolutionReverb::buildKernel(const std::shared_ptr<const Response>& response, int rate,
+                                    Prepared* out, const std::function<bool()>& cancelled) const {
+    auto stop = [&] { return cancelled && cancelled(); };
+    const bool stereo = !response->right.empty();
+    const bool convert = rate > 0 && rate != response->sampleRate && response->sampleRate > 0;
+    try {
+        std::vector<float> sides[2];
+        for (int s = 0; s < (stereo ? 2 : 1); ++s) {
+            if (stop()) return false;
+            const std::vector<float>& raw = s == 0 ? response->left : response->right;
+            if (!convert) {
+                sides[s] = raw;
+            } else if (!Resample(raw, response->sampleRate, rate, &sides[s])) {
+                return false;
+            }
+        }
+        const int frames = static_cast<int>(sides[0].size());
+        if (stereo) sides[1].resize(sides[0].size(), 0.0f);
+        const int partitions = (frames + kPartitionSize - 1) / kPartitionSize;
+        auto kernel = std::make_unique<Kernel>(partitions, stereo);
+        for (int s = 0; s < (stereo ? 2 : 1); ++s) {
+            if (stop()) return false;
+            kernel->convolver.setResponse(s, sides[s].data(), frames, *fft_);
+        }
+        out->kernel = std::move(kernel);
+        out->response = response;
+        out->kernelRate = convert ? rate : response->sampleRate;
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 bool ConvolutionReverb::prepareImpulseResponse(const std::string& path, Prepared* out,
                                                const std::function<bool()>& cancelled) const {
     auto stop = [&] { return cancelled && cancelled(); };
@@ -73,20 +130,21 @@ bool ConvolutionReverb::prepareImpulseResponse(const std::string& path, Prepared
         if (read <= 0 || stop()) return false;
         const int frames = static_cast<int>(read);
         const int channels = info.channels;
-        const int partitions = (frames + kPartitionSize - 1) / kPartitionSize;
         const bool stereo = channels >= 2;
-        auto kernel = std::make_unique<Kernel>(partitions, stereo);
         // De-interleave one side at a time into a contiguous response.
-        std::vector<float> side(static_cast<std::size_t>(frames));
+        auto response = std::make_shared<Response>();
+        response->sampleRate = info.samplerate;
         for (int s = 0; s < (stereo ? 2 : 1); ++s) {
-            if (stop()) return false;
+            std::vector<float>& side = s == 0 ? response->left : response->right;
+            side.resize(static_cast<std::size_t>(frames));
             for (int i = 0; i < frames; ++i) {
                 const float v = samples[static_cast<std::size_t>(i) * channels + s];
                 side[i] = std::isfinite(v) ? v : 0.0f;
             }
-            kernel->convolver.setResponse(s, side.data(), frames, *fft_);
         }
-        out->kernel = std::move(kernel);
+        samples.clear();
+        samples.shrink_to_fit();
+        if (!buildKernel(response, targetRate_.load(), out, cancelled)) return false;
         out->path = path;
         out->sampleRate = info.samplerate;
         out->channels = channels;
@@ -100,26 +158,56 @@ bool ConvolutionReverb::prepareImpulseResponse(const std::string& path, Prepared
 
 bool ConvolutionReverb::install(Prepared prepared) {
     if (!prepared.kernel) return false;
-    std::lock_guard<std::mutex> installing(installMutex_);
-    try {
-        kernels_.reserve(kernels_.size() + 1);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    Kernel* fresh = prepared.kernel.get();
-    kernels_.push_back(std::move(prepared.kernel));
-    published_.store(fresh);
     {
-        std::lock_guard<std::mutex> lock(infoMutex_);
-        path_ = std::move(prepared.path);
-        sampleRate_ = prepared.sampleRate;
-        channels_ = prepared.channels;
-        frames_ = prepared.frames;
-        partitions_ = fresh->convolver.partitions();
-        loaded_ = true;
+        std::lock_guard<std::mutex> installing(installMutex_);
+        try {
+            kernels_.reserve(kernels_.size() + 1);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        Kernel* fresh = prepared.kernel.get();
+        kernels_.push_back(std::move(prepared.kernel));
+        response_ = std::move(prepared.response);
+        published_.store(fresh);
+        {
+            std::lock_guard<std::mutex> lock(infoMutex_);
+            path_ = std::move(prepared.path);
+            sampleRate_ = prepared.sampleRate;
+            channels_ = prepared.channels;
+            frames_ = prepared.frames;
+            partitions_ = fresh->convolver.partitions();
+            kernelRate_ = prepared.kernelRate;
+            loaded_ = true;
+        }
+        releaseUnusedKernels();
     }
-    releaseUnusedKernels();
+    // The stream's rate may have changed while this response was being prepared.
+    matchStreamRate();
     return true;
+}
+
+void ConvolutionReverb::matchStreamRate() {
+    const int rate = targetRate_.load();
+    std::shared_ptr<const Response> response;
+    std::string path;
+    int sampleRate = 0, channels = 0, frames = 0;
+    {
+        std::lock_guard<std::mutex> installing(installMutex_);
+        std::lock_guard<std::mutex> lock(infoMutex_);
+        if (rate <= 0 || !response_ || !loaded_ || kernelRate_ == rate) return;
+        response = response_;
+        path = path_;
+        sampleRate = sampleRate_;
+        channels = channels_;
+        frames = frames_;
+    }
+    Prepared prepared;
+    if (!buildKernel(response, rate, &prepared, {})) return;  // the response stays as it was
+    prepared.path = std::move(path);
+    prepared.sampleRate = sampleRate;
+    prepared.channels = channels;
+    prepared.frames = frames;
+    install(std::move(prepared));
 }
 
 bool ConvolutionReverb::loadImpulseResponse(const std::string& path) {
@@ -143,9 +231,9 @@ void ConvolutionReverb::releaseUnusedKernels() {
 }
 
 void ConvolutionReverb::prepareConvolver(int sampleRate) {
-    // The response is used at its own sample count whatever the rate; only the state is reset.
-    (void)sampleRate;
+    if (sampleRate > 0) targetRate_.store(sampleRate);
     resetRequested_.store(true);
+    matchStreamRate();
 }
 
 bool ConvolutionReverb::irLoaded() const {
@@ -159,6 +247,10 @@ std::string ConvolutionReverb::irPath() const {
 int ConvolutionReverb::irSampleRate() const {
     std::lock_guard<std::mutex> lock(infoMutex_);
     return sampleRate_;
+}
+int ConvolutionReverb::irKernelRate() const {
+    std::lock_guard<std::mutex> lock(infoMutex_);
+    return kernelRate_;
 }
 int ConvolutionReverb::irChannels() const {
     std::lock_guard<std::mutex> lock(infoMutex_);

@@ -1,5 +1,7 @@
 // The convolution reverb: places the stream in the room captured by an impulse-response file.
-// Stereo streams only; the wet signal lags the dry one by one partition (1024 frames).
+// Stereo streams only; the wet signal lags the dry one by one partition (1024 frames). A response
+// recorded at another rate than the stream's is resampled to the stream's rate, so the room keeps
+// its size and colour whatever the file's rate.
 //
 // Loading builds the new response and every run-time buffer aside, then hands it to the audio
 // thread, which takes it between two blocks; the running procedure is never disturbed and never
@@ -25,6 +27,11 @@ constexpr std::int64_t kMaxImpulseResponseBytes = 104857600;
 class ConvolutionReverb {
   public:
     struct Kernel;
+    // The response as read from its file (left, and right when it has one), at the file's rate.
+    struct Response {
+        std::vector<float> left, right;
+        int sampleRate = 0;
+    };
     // An impulse response read and transformed, ready to be installed.
     struct Prepared {
         Prepared();
@@ -32,8 +39,10 @@ class ConvolutionReverb {
         Prepared(Prepared&&) noexcept;
         Prepared& operator=(Prepared&&) noexcept;
         std::unique_ptr<Kernel> kernel;
+        std::shared_ptr<const Response> response;
         std::string path;
         int sampleRate = 0, channels = 0, frames = 0;
+        int kernelRate = 0;  // the rate the kernel was built for
     };
 
     static constexpr int kPartitionSize = 1024;
@@ -54,7 +63,10 @@ class ConvolutionReverb {
     bool prepareImpulseResponse(const std::string& path, Prepared* out,
                                 const std::function<bool()>& cancelled = {}) const;
     bool install(Prepared prepared);
-    // Clears the run-time state before the next block (a new stream).
+    // Clears the run-time state before the next block (a new stream) and makes the response
+    // follow the stream's rate: one at another rate is resampled here, on the caller's thread,
+    // from the copy kept in memory (the file is not read again). Loads after it build for this
+    // rate. Any thread but the audio thread.
     void prepareConvolver(int sampleRate);
 
     void setMix(float percent) { mix_.store(percent, std::memory_order_relaxed); }
@@ -62,7 +74,8 @@ class ConvolutionReverb {
 
     bool irLoaded() const;
     std::string irPath() const;
-    int irSampleRate() const;
+    int irSampleRate() const;  // of the file
+    int irKernelRate() const;  // the response's rate as it is applied
     int irChannels() const;
     int irFrames() const;
     int partitionCount() const;
@@ -84,9 +97,11 @@ class ConvolutionReverb {
     std::atomic<bool> resetRequested_{false};
     std::mutex installMutex_;                       // loader side: one install at a time
     std::vector<std::unique_ptr<Kernel>> kernels_;  // loader side
+    std::shared_ptr<const Response> response_;      // loader side: of the installed kernel
+    std::atomic<int> targetRate_{0};                // the stream's rate; 0 = the file's
     mutable std::mutex infoMutex_;  // the description below; never taken by the audio thread
     std::string path_;
-    int sampleRate_ = 44100, channels_ = 2, frames_ = 0, partitions_ = 0;
+    int sampleRate_ = 44100, channels_ = 2, frames_ = 0, partitions_ = 0, kernelRate_ = 0;
     bool loaded_ = false;
 
     // Audio-thread state.
@@ -94,6 +109,11 @@ class ConvolutionReverb {
     int streamChannels_ = 0;
 
     void releaseUnusedKernels();
+    // Transforms `response` at `rate` into out->kernel; false when cancelled or out of memory.
+    bool buildKernel(const std::shared_ptr<const Response>& response, int rate, Prepared* out,
+                     const std::function<bool()>& cancelled) const;
+    // Rebuilds the installed response when it is not at the stream's rate.
+    void matchStreamRate();
 };
 
 // The convolver of the running program, created on first use.

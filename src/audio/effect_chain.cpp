@@ -241,7 +241,7 @@ void DspEffectChain::applyDspEffects() {
     }
     if (enabled_[kDspConvolution] && handles_[kSlotConvolution] == 0) {
         const int rate = streamRate();
-        if (convolver_.irLoaded() && rate > 0) convolver_.prepareConvolver(rate);
+        if (rate > 0) convolver_.prepareConvolver(rate);
         pushParameters(28);
         pushParameters(29);
         ConvolutionReverb* conv = &convolver_;

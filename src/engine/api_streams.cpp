@@ -99,7 +99,7 @@ bool GetChannelInfo(Handle handle, ChannelInfo* info) {
     if (e.stream) {
         std::lock_guard lock(e.stream->mutex);
         out.sampleRate = e.stream->sampleRate();
-        out.channels = e.stream->channels();
+        out.channels = out.codedChannels = e.stream->channels();
         object = e.stream->source();
     } else if (!e.source) {
         return Fail(kErrorHandle);
@@ -108,6 +108,7 @@ bool GetChannelInfo(Handle handle, ChannelInfo* info) {
         std::lock_guard lock(object->mutex);
         out.sampleRate = object->source->sampleRate();
         out.channels = object->source->channels();
+        out.codedChannels = object->source->codedChannels();
         out.codec = object->source->codecName();
         out.container = object->source->containerName();
     }

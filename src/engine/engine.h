@@ -99,7 +99,8 @@ constexpr std::uint32_t kSourceMidiSinc = 1u << 3;
 
 struct ChannelInfo {
     int sampleRate = 0;
-    int channels = 0;
+    int channels = 0;       // of the samples read and played
+    int codedChannels = 0;  // of the stream as coded (a 5.1 file plays as stereo)
     int bitsPerSample = 32;  // samples are always float
     bool isFloat = true;
     bool isSource = false;  // a decoding source (no output)

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "engine/engine.h"
+#include "engine/stereo_downmix.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -14,6 +15,7 @@ void FfmpegDecoder::close() {
     av_frame_free(&frame);
     av_packet_free(&packet);
     swr_free(&swr);
+    av_channel_layout_uninit(&swrInLayout_);
     avcodec_free_context(&decoder);
     avformat_close_input(&format);
 }
@@ -36,8 +38,10 @@ int FfmpegDecoder::openAudio(bool codecMemoryError) {
     rc = avcodec_open2(decoder, codec, nullptr);
     if (rc < 0) return (codecMemoryError && rc == AVERROR(ENOMEM)) ? kErrorMem : kErrorCodec;
     rate = decoder->sample_rate;
-    channels = decoder->ch_layout.nb_channels;
-    if (rate <= 0 || channels <= 0 || channels > 64) return kErrorFormat;
+    codedChannels = decoder->ch_layout.nb_channels;
+    if (rate <= 0 || codedChannels <= 0 || codedChannels > 64) return kErrorFormat;
+    // Effects, the tempo stage and the mix all work in stereo; the layout is known only here.
+    channels = 2;
     packet = av_packet_alloc();
     frame = av_frame_alloc();
     if (!packet || !frame) return kErrorMem;
@@ -56,17 +60,32 @@ int FfmpegDecoder::seekToFrame(std::int64_t target) {
 }
 
 bool FfmpegDecoder::makeResampler() {
-    AVChannelLayout outLayout;
-    av_channel_layout_default(&outLayout, channels);
-    const int rc = swr_alloc_set_opts2(&swr, &outLayout, AV_SAMPLE_FMT_FLT, rate, &frame->ch_layout,
-                                       static_cast<AVSampleFormat>(frame->format),
-                                       frame->sample_rate, 0, nullptr);
-    av_channel_layout_uninit(&outLayout);
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    int rc = swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_FLT, rate, &frame->ch_layout,
+                                 static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0,
+                                 nullptr);
+    if (rc >= 0) {
+        const std::vector<double> matrix = StereoDownmixMatrix(frame->ch_layout, frame);
+        if (matrix.empty()) {
+            rc = -1;
+        } else if (!IsStereoIdentity(matrix)) {
+            rc = swr_set_matrix(swr, matrix.data(), frame->ch_layout.nb_channels);
+        }
+    }
     if (rc < 0 || swr_init(swr) < 0) {
         swr_free(&swr);
         return false;
     }
+    av_channel_layout_uninit(&swrInLayout_);
+    av_channel_layout_copy(&swrInLayout_, &frame->ch_layout);
+    swrInRate_ = frame->sample_rate;
+    swrInFormat_ = frame->format;
     return true;
+}
+
+bool FfmpegDecoder::resamplerFits() const {
+    return swr && frame->sample_rate == swrInRate_ && frame->format == swrInFormat_ &&
+           av_channel_layout_compare(&frame->ch_layout, &swrInLayout_) == 0;
 }
 
 int FfmpegDecoder::maxOutput() const {

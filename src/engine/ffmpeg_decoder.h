@@ -1,6 +1,7 @@
 // The FFmpeg pieces a decoding source holds: the container, its audio stream's decoder and the
-// resampler to interleaved float at the stream's opening format. Shared by the file and URL
-// sources, which differ in how they fetch packets and where the samples go.
+// resampler to interleaved float stereo at the stream's opening rate, which also folds the real
+// channel layout down to stereo. Shared by the file and URL sources, which differ in how they
+// fetch packets and where the samples go.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +36,8 @@ struct FfmpegDecoder {
 
     // Builds the resampler from the decoded frame's format; false when FFmpeg refuses it.
     bool makeResampler();
+    // Whether the decoded frame has the format the resampler was built for.
+    bool resamplerFits() const;
     // Output frames the resampler may give for the decoded frame; 0 or less for none.
     int maxOutput() const;
     // Converts the decoded frame into out (resized for maxOut frames): frames written, or a
@@ -52,8 +55,14 @@ struct FfmpegDecoder {
     AVFrame* frame = nullptr;
     int streamIndex = -1;
     int rate = 0;
-    int channels = 0;
+    int channels = 0;       // of the converted output: always stereo
+    int codedChannels = 0;  // of the stream as coded, before the downmix
     std::int64_t startTs = 0;
+
+  private:
+    AVChannelLayout swrInLayout_{};
+    int swrInRate_ = 0;
+    int swrInFormat_ = -1;
 };
 
 }  // namespace corvellum::engine

@@ -98,6 +98,7 @@ class FfmpegFileSource final : public Source {
 
     int sampleRate() const override { return ff_.rate; }
     int channels() const override { return ff_.channels; }
+    int codedChannels() const override { return ff_.codedChannels; }
     std::int64_t position() const override { return position_; }
     std::int64_t lengthFrames() const override { return length_; }
     float bitrateKbps() const override { return bitrate_; }
@@ -235,8 +236,7 @@ class FfmpegFileSource final : public Source {
     // Converts the decoded frame to interleaved float, dropping what lies before a seek target.
     bool convertFrame() {
         if (ff_.frame->nb_samples <= 0) return false;
-        if (ff_.frame->sample_rate != ff_.rate ||
-            ff_.frame->ch_layout.nb_channels != ff_.channels) {
+        if (ff_.swr && !ff_.resamplerFits()) {
             // A mid-stream format change: resample to the stream's opening format.
             if (ff_.swr) swr_free(&ff_.swr);
             swrFormatChanged_ = true;

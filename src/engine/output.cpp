@@ -104,6 +104,16 @@ std::unique_ptr<OutputDevice> SetDeviceLocked(std::unique_ptr<OutputDevice> devi
     return old;
 }
 
+// The mix runs at the device's rate: streams queued at another rate drop what they queued and
+// go on from what was heard. Called without the state lock, before the device is put in place.
+void AdoptMixRate(int rate) {
+    State().mixRate = rate;
+    for (auto& stream : LiveStreams()) {
+        std::lock_guard streamLock(stream->mutex);
+        stream->resetForMixRate(rate);
+    }
+}
+
 // The index of a device name for the records; -1 for the default, 0 when not listed.
 int IndexOfName(const std::string& deviceName) {
     if (deviceName.empty()) return -1;
@@ -126,6 +136,7 @@ void RecoverLostDevice(std::uint64_t lost, int rate, bool fast) {
         if (s.quit || s.deviceSerial != lost) return;  // replaced meanwhile
     }
     auto fallback = OpenDevice("", rate, fast);
+    if (fallback) AdoptMixRate(fallback->rate());
     std::unique_ptr<OutputDevice> old;
     {
         std::lock_guard lock(s.mutex);
@@ -215,7 +226,6 @@ OutputConfig Clamped(const OutputConfig& config) {
 
 void PublishConfigLocked() {
     OutputState& s = State();
-    s.mixRate = s.config.sampleRate;
     s.bufferMs = s.config.bufferMs;
     s.logCurve = s.config.logVolumeCurve;
 }
@@ -289,6 +299,7 @@ bool InitOutputByName(const std::string& deviceName, const OutputConfig& config)
     TheMixer().resetOutputState();
     auto device = OpenDevice(deviceName, clamped.sampleRate, clamped.fastAsPossible);
     if (!device) return false;
+    AdoptMixRate(device->rate());
     const int index = IndexOfName(deviceName);
     std::unique_lock lock(s.mutex);
     s.config = clamped;
@@ -345,6 +356,7 @@ bool SwitchOutputByName(const std::string& deviceName) {
         error = LastError();
         device = OpenDevice("", rate, fast);
     }
+    if (device) AdoptMixRate(device->rate());
     {
         std::lock_guard lock(s.mutex);
         if (device) {

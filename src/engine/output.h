@@ -5,7 +5,7 @@
 
 namespace corvellum::engine {
 
-// Mix rate of the output (the configured rate, 44100 before the output starts).
+// Mix rate of the output: the device's own rate (44100 before the output starts).
 int OutputMixRate();
 int OutputBufferMs();
 bool OutputLogCurve();

@@ -2,6 +2,7 @@
 #include <SDL2/SDL.h>
 
 #include <mutex>
+#include <string>
 
 #include "engine/errors.h"
 #include "engine/mixer.h"
@@ -37,15 +38,38 @@ void SDLCALL Callback(void* /*user*/, Uint8* stream, int len) {
 
 class SdlDevice final : public OutputDevice {
   public:
-    explicit SdlDevice(SDL_AudioDeviceID id) : id_(id) {}
+    SdlDevice(SDL_AudioDeviceID id, int rate) : id_(id), rate_(rate) {}
     ~SdlDevice() override { SDL_CloseAudioDevice(id_); }
     bool start() override { return true; }
     void pause(bool paused) override { SDL_PauseAudioDevice(id_, paused ? 1 : 0); }
     bool lost() const override { return SDL_GetAudioDeviceStatus(id_) == SDL_AUDIO_STOPPED; }
+    int rate() const override { return rate_; }
 
   private:
     SDL_AudioDeviceID id_;
+    int rate_;
 };
+
+// The rate the device runs at natively, or 0 when the server does not say.
+int NativeRate(const std::string& name) {
+    SDL_AudioSpec spec{};
+    if (name.empty()) {
+        char* defaultName = nullptr;
+        if (SDL_GetDefaultAudioInfo(&defaultName, &spec, 0) != 0) return 0;
+        SDL_free(defaultName);
+        return spec.freq;
+    }
+    const int count = SDL_GetNumAudioDevices(0);
+    for (int i = 0; i < count; ++i) {
+        const char* n = SDL_GetAudioDeviceName(i, 0);
+        if (n && name == n) return SDL_GetAudioDeviceSpec(i, 0, &spec) == 0 ? spec.freq : 0;
+    }
+    return 0;
+}
+
+bool MixableRate(int rate) {
+    return rate >= 8000 && rate <= 384000;
+}
 
 }  // namespace
 
@@ -79,21 +103,30 @@ std::unique_ptr<OutputDevice> OpenServerDevice(const std::string& name, int rate
         SetLastError(kErrorDevice);
         return nullptr;
     }
+    // The mix runs at the device's own rate, so that the server does not resample again what
+    // each stream's resampler already brought to the mix rate.
+    const int native = NativeRate(name);
     SDL_AudioSpec want{};
-    want.freq = rate;
+    want.freq = MixableRate(native) ? native : rate;
     want.format = AUDIO_F32SYS;
     want.channels = kMixChannels;
     want.samples = 1024;
     want.callback = Callback;
     SDL_AudioSpec have{};
-    // No changes allowed: SDL converts to whatever the device wants, so the mix format is fixed.
-    const SDL_AudioDeviceID id =
-        SDL_OpenAudioDevice(name.empty() ? nullptr : name.c_str(), 0, &want, &have, 0);
+    const char* device = name.empty() ? nullptr : name.c_str();
+    // Only the rate may differ from what was asked; SDL converts the rest.
+    SDL_AudioDeviceID id =
+        SDL_OpenAudioDevice(device, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (id != 0 && !MixableRate(have.freq)) {
+        SDL_CloseAudioDevice(id);
+        id = SDL_OpenAudioDevice(device, 0, &want, &have, 0);
+        have.freq = want.freq;
+    }
     if (id == 0) {
         SetLastError(kErrorDevice);
         return nullptr;
     }
-    return std::make_unique<SdlDevice>(id);
+    return std::make_unique<SdlDevice>(id, have.freq);
 }
 
 }  // namespace corvellum::engine

@@ -22,6 +22,8 @@ class Source {
 
     virtual int sampleRate() const = 0;
     virtual int channels() const = 0;
+    // The channels of the stream as coded, before any downmix (what a listener is told).
+    virtual int codedChannels() const { return channels(); }
     // Frames written, 0 at the end, -1 on error (LastError set).
     virtual int read(float* out, int frames) = 0;
     // Frame index of the next frame read returns.

@@ -321,7 +321,8 @@ void Stream::fill(int bufferMs, std::vector<std::function<void()>>* due) {
     const bool resample = frequency_ != float(mixRate_);
     if (resample && !resampler_) {
         int error = 0;
-        resampler_ = src_new(SRC_SINC_FASTEST, kMixChannels, &error);
+        // The stream's only rate conversion, so it must be clean up to the top of the band.
+        resampler_ = src_new(SRC_SINC_MEDIUM_QUALITY, kMixChannels, &error);
     }
     while (carry_.empty() && voice_->ring.size() < target && !ended_) {
         const std::size_t need = target - voice_->ring.size();

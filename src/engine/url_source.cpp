@@ -107,6 +107,7 @@ class UrlSource final : public Source {
         if (const int error = openInput(ff_); error != 0) return Fail(error);
         rate_ = ff_.rate;
         channels_ = ff_.channels;
+        codedChannels_ = ff_.codedChannels;
         codecId_ = ff_.decoder->codec_id;
 
         // A live stream has neither a duration nor a known size; a finite file has both.
@@ -155,6 +156,7 @@ class UrlSource final : public Source {
 
     int sampleRate() const override { return rate_; }
     int channels() const override { return channels_; }
+    int codedChannels() const override { return codedChannels_; }
     std::int64_t position() const override {
         std::lock_guard lock(fifoMutex_);
         // A seek on its way reports its target, so that relative seeks add up.
@@ -556,7 +558,7 @@ class UrlSource final : public Source {
     std::string url_;
     std::uint32_t flags_ = 0;
     FfmpegDecoder ff_;
-    int rate_ = 0, channels_ = 0;
+    int rate_ = 0, channels_ = 0, codedChannels_ = 0;
     AVCodecID codecId_ = AV_CODEC_ID_NONE;
     int swrInRate_ = 0, swrInChannels_ = 0, swrInFormat_ = -1;
     std::int64_t length_ = -1;

@@ -52,6 +52,8 @@ class VirtualDevice final : public OutputDevice {
 
     void poke() override { cv_.notify_all(); }
 
+    int rate() const override { return rate_; }
+
   private:
     void run() {
         std::vector<float> block(std::size_t(kFastBlockFrames) * kMixChannels);

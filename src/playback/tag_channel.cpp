@@ -24,7 +24,7 @@ std::optional<ChannelFacts> Facts(engine::Handle handle) {
     if (handle == 0 || !engine::GetChannelInfo(handle, &info)) return std::nullopt;
     ChannelFacts facts;
     facts.sampleRate = info.sampleRate;
-    facts.channels = info.channels;
+    facts.channels = info.codedChannels > 0 ? info.codedChannels : info.channels;
     facts.format = info.isFloat              ? SampleFormat::Float
                    : info.bitsPerSample == 8 ? SampleFormat::Int8
                                              : SampleFormat::Int16;

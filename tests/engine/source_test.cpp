@@ -74,11 +74,15 @@ Audio MakeChirp(double seconds) {
     return a;
 }
 
+// The left channel of everything left in the source (a mono file decodes to equal sides).
 std::vector<float> ReadAll(Handle source) {
-    std::vector<float> all, buf(4096);
+    ChannelInfo info;
+    if (!GetChannelInfo(source, &info) || info.channels <= 0) return {};
+    std::vector<float> all, buf(std::size_t(4096) * info.channels);
     int got;
-    while ((got = ReadSource(source, buf.data(), 4096)) > 0)
-        all.insert(all.end(), buf.begin(), buf.begin() + got);
+    while ((got = ReadSource(source, buf.data(), 4096)) > 0) {
+        for (int f = 0; f < got; ++f) all.push_back(buf[std::size_t(f) * info.channels]);
+    }
     return all;
 }
 
@@ -96,8 +100,8 @@ TEST_F(EngineTest, Mp3SeekAndLengthWithinOneFrame) {
     const std::int64_t target = 70000;
     ASSERT_TRUE(SetPositionFrames(source, target));
     EXPECT_EQ(GetPositionFrames(source), target);
-    std::vector<float> after(2048);
-    ASSERT_EQ(ReadSource(source, after.data(), 2048), 2048);
+    const std::vector<float> after = ReadAll(source);
+    ASSERT_GE(after.size(), 2048u);
     // Where in the full decode does the audio after the seek best match?
     std::int64_t bestAt = -1;
     double bestErr = 1e30;
