@@ -139,6 +139,7 @@ const StringRow kRows[] = {
     {"The downloaded update does not match its published checksum, so it was deleted.", nullptr,
      "La mise à jour téléchargée ne correspond pas à sa somme de contrôle publiée, elle a donc "
      "été supprimée."},
+    {"Searc&h", nullptr, "Rec&hercher"},
 };
 
 }  // namespace
