@@ -141,6 +141,7 @@ for _ in $(seq 50); do
 done
 [ -n "$played" ] || fail "Enter did not open the row's watch address"
 sleep 1
+echo "main window title: $(xdotool getwindowname "$MAIN_WID")" >&2
 echo "said after Enter:" >&2
 tail -n +"$((before + 1))" "$SPEECH" >&2
 
@@ -176,6 +177,28 @@ focus_new_window '^YouTube$' "the YouTube dialog did not open again"
 result_rows
 [ "$(row_count)" = 0 ] || { head -n 3 "$UI_WORK/rows.txt" >&2; fail "the reopened dialog kept old rows"; }
 keys Escape
+for _ in $(seq 30); do [ "$(youtube_windows)" = 0 ] && break; sleep 0.1; done
+
+# Without yt-dlp (looked for again each time) the dialog does not open; a warning says why.
+rm "$FAKE"
+xdotool windowfocus --sync "$MAIN_WID"
+keys ctrl+y
+focus_new_window '^YouTube$' "no warning came without yt-dlp"
+/usr/bin/python3 - "$UI_HERE" <<'PY' || fail "the warning does not name the missing extractor"
+import sys
+sys.path.insert(0, sys.argv[1])
+import pyatspi
+from atspi_common import open_window, walk
+# GTK names a message box by its kind ("Warning"), as an alert.
+window = open_window("alert", 10, 0.2, lambda app, w: w.getRole() == pyatspi.ROLE_ALERT and
+                     w.getState().contains(pyatspi.STATE_SHOWING))
+texts = []
+walk(window, lambda acc: texts.append(acc.name or ""))
+sys.exit(0 if any("The YouTube extractor was not found." in t for t in texts) else 1)
+PY
+keys Return
+for _ in $(seq 30); do [ "$(youtube_windows)" = 0 ] && break; sleep 0.1; done
+[ "$(youtube_windows)" = 0 ] || fail "the warning did not close"
 WID=$MAIN_WID
 xdotool windowfocus --sync "$MAIN_WID"
 stop_player
