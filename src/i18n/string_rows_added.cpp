@@ -96,7 +96,6 @@ const StringRow kRows[] = {
     {"%d downloads complete", nullptr, "%d téléchargements terminés"},
     {"Downloads stopped: the disk is full", nullptr,
      "Téléchargements arrêtés : le disque est plein"},
-    {"Searching...", nullptr, "Recherche..."},
     {"The station name is too long.", nullptr, "Le nom de la station est trop long."},
     {"The stream URL is too long.", nullptr, "L'URL du flux est trop longue."},
     {"Playlist Files", nullptr, "Listes de lecture"},
@@ -147,6 +146,7 @@ const StringRow kRows[] = {
     {"About Corvellum", nullptr, "À propos de Corvellum"},
     {"Commit: ", nullptr, "Révision : "},
     {"A keyboard-driven media player.", nullptr, "Un lecteur multimédia piloté au clavier."},
+    {"Searc&h", nullptr, "Rec&hercher"},
 };
 
 }  // namespace

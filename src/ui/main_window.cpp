@@ -29,6 +29,7 @@
 #include "ui/playlist_manager_dialog.h"
 #include "ui/podcasts_dialog.h"
 #include "ui/translate_ui.h"
+#include "ui/youtube_dialog.h"
 
 namespace corvellum {
 
@@ -492,6 +493,7 @@ void MainWindow::closeSequence() {
     // dispatcher they report to still exists.
     ShutdownDownloads();
     ShutdownPodcastTasks();
+    ShutdownYouTubeDialogTasks();
     statusTimer_.Stop();
     schedulerTimer_.Stop();
     if (batchTimer_) batchTimer_->stop();

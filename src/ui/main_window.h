@@ -120,6 +120,7 @@ class MainWindow final : public wxFrame {
     void addStreamToFavorites();
     RadioServices radioServices();
     void showPodcasts();
+    void showYouTube();
     void showPresetMenu();
 
     void toggleRecording();

@@ -103,6 +103,9 @@ void MainWindow::runCommandOnce(int id, long param) {
         case cmd::kPodcasts:
             showPodcasts();
             return;
+        case cmd::kYouTube:
+            showYouTube();
+            return;
         case cmd::kEffectPresetsMenu:
             showPresetMenu();
             return;

@@ -12,6 +12,7 @@
 #include "ui/scheduler_dialog.h"
 #include "ui/song_history_dialog.h"
 #include "ui/window_options_host.h"
+#include "ui/youtube_dialog.h"
 
 namespace corvellum {
 
@@ -96,6 +97,16 @@ void MainWindow::showPodcasts() {
                                             refreshTitle();
                                             refreshStatusBar();
                                         }});
+}
+
+void MainWindow::showYouTube() {
+    // The playlist keeps paths only; the title goes no further than this seam for now.
+    ShowYouTubeDialog(this, YouTubeDialogHooks{ctx_.settings, *app_.announcer, app_.dispatcher,
+                                               [this](const std::string& url, const std::string&) {
+                                                   replaceAndPlay({url}, 0);
+                                                   refreshTitle();
+                                                   refreshStatusBar();
+                                               }});
 }
 
 void MainWindow::showPresetMenu() {

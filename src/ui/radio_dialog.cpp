@@ -398,7 +398,7 @@ class RadioDialog : public wxDialog {
         }
         found_.clear();
         results_->Clear();
-        services_.announcer.announce(Translate("Searching..."), true);
+        services_.announcer.announce(Translate("Searching"), true);
         jobs_.search(source, term, country,
                      [this](std::vector<StationResult> rows) { showResults(std::move(rows)); });
     }

@@ -1,4 +1,4 @@
-# The Radio dialog (Ctrl+R) against a local station directory: a search says "Searching..." and
+# The Radio dialog (Ctrl+R) against a local station directory: a search says "Searching" and
 # then the count, Enter on the row resolves its playlist link and plays the stream (whose ICY
 # title reaches the window title), "Add to Favorites" stores it, Ctrl+D then refuses it as a
 # favorite already, and the reopened dialog lists it first. Every shown control has a name.
@@ -101,7 +101,7 @@ sleep 0.5
     fail "Search page"
 xdotool type --delay 80 "loop"
 keys Return
-wait_for_line "Searching..."
+wait_for_line "Searching"
 wait_for_line "Found 1 stations"
 grep -q '^/json/stations/search?limit=100&hidebroken=true&name=loop$' "$UI_WORK/requests.txt" ||
     fail "search request: $(cat "$UI_WORK/requests.txt")"
