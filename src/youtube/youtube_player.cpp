@@ -226,7 +226,6 @@ void YouTubePlayer::downloadFirst(const std::string& url, const std::string& id,
                     if (st.openGeneration != generation || !st.openPending) return;
                     st.openPending = false;
                     st.openCancel.reset();
-                    trim();
                     auto finish = [this, alive, done](bool opened) {
                         if (alive.expired() || !*alive.lock()) return;
                         PlayerAnnounce(ctx_,
@@ -239,10 +238,13 @@ void YouTubePlayer::downloadFirst(const std::string& url, const std::string& id,
                     }
                     PlayerStartOpenCachedFile(ctx_, file.string(), url,
                                               [this, alive, url, file, finish](bool opened) {
-                                                  if (opened && !alive.expired() && *alive.lock()) {
+                                                  if (alive.expired() || !*alive.lock()) return;
+                                                  if (opened) {
                                                       playingUrl_ = url;
                                                       playingFile_ = file;
                                                   }
+                                                  // After the open, so that it spares the file.
+                                                  trim();
                                                   finish(opened);
                                               });
                 },

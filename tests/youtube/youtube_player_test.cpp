@@ -331,6 +331,24 @@ TEST_F(YouTubePlayerTest, ADownloadTrimsTheCacheSparingWhatPlays) {
     EXPECT_EQ(ctx_.state.mediaKind, kMediaAudio);
 }
 
+TEST_F(YouTubePlayerTest, AnAwaitedDownloadIsSparedByTheTrimAfterIt) {
+    if (!UseSource(false)) GTEST_SKIP() << "ffmpeg could not make an M4A";
+    // A newer file than the download keeps the cache over its limit: the trim must take it
+    // and leave the file that is about to play.
+    const fs::path newer = cache_ / "yt-newer.webm";
+    WriteFile(newer, std::string(1048576, 'x'));
+    fs::last_write_time(newer, fs::file_time_type::clock::now() + std::chrono::hours(1));
+    ctx_.settings.youTube.cacheLimitMB = 1;
+    video_.available = false;
+    MakePlayer();
+    SetPlaylist({Url("awaited")});
+    Play(0);
+    DeliverDownload();
+    EXPECT_EQ(ctx_.state.mediaKind, kMediaAudio);
+    EXPECT_TRUE(fs::exists(cache_ / "yt-awaited.m4a"));
+    EXPECT_FALSE(fs::exists(newer));
+}
+
 TEST_F(YouTubePlayerTest, ASwitchIsDroppedWhenSomethingElseWasOpened) {
     struct Case {
         const char* name;
