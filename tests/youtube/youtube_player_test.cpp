@@ -141,9 +141,10 @@ class YouTubePlayerTest : public PlayerTest {
     }
     // Plays entry `index` through the opener as the playlist does; the result of done.
     std::optional<bool> Play(int index) {
-        std::optional<bool> result;
-        PlayerStartOpenEntry(ctx_, index, [&result](bool opened) { result = opened; });
-        return result;
+        // A member: an open that waits for a download reports after this returns.
+        played_.reset();
+        PlayerStartOpenEntry(ctx_, index, [this](bool opened) { played_ = opened; });
+        return played_;
     }
     // Delivers the download's result (and runs what it posts).
     void DeliverDownload() {
@@ -168,6 +169,7 @@ class YouTubePlayerTest : public PlayerTest {
     fs::path bin_ = dir_ / "bin";
     FakeVideo video_;
     std::unique_ptr<YouTubePlayer> player_;
+    std::optional<bool> played_;
 };
 
 TEST_F(YouTubePlayerTest, WatchLinksOfTheConfiguredHostAreYouTubeLinks) {
@@ -342,8 +344,9 @@ TEST_F(YouTubePlayerTest, AnAwaitedDownloadIsSparedByTheTrimAfterIt) {
     video_.available = false;
     MakePlayer();
     SetPlaylist({Url("awaited")});
-    Play(0);
+    EXPECT_FALSE(Play(0).has_value());
     DeliverDownload();
+    EXPECT_EQ(played_, std::optional<bool>(true));
     EXPECT_EQ(ctx_.state.mediaKind, kMediaAudio);
     EXPECT_TRUE(fs::exists(cache_ / "yt-awaited.m4a"));
     EXPECT_FALSE(fs::exists(newer));
