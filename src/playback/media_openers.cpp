@@ -16,6 +16,7 @@
 #include "playback/stream_title.h"
 #include "playback/tag_channel.h"
 #include "playback/video_handoff.h"
+#include "settings/network_hosts.h"
 #include "storage/database_positions.h"
 
 namespace corvellum {
@@ -51,7 +52,8 @@ void ApplyRate(PlayerContext& ctx) {
 // Within this much of its end a kept entry (a podcast episode) counts as heard and starts over.
 constexpr double kHeardMargin = 60.0;
 
-// A long file, or a kept entry, resumes where it was left.
+// A long file, or a kept entry, resumes where it was left. `path` is the entry the position is
+// kept under (for a cached download, the link it came from).
 void ResumeRememberedPosition(PlayerContext& ctx, const std::string& path) {
     const int minutes = ctx.settings.playback.rememberPosMinutes;
     const bool kept = ctx.hooks.keepsPosition && ctx.hooks.keepsPosition(path);
@@ -188,12 +190,15 @@ void StartOpen(PlayerContext& ctx, BackgroundTasks& tasks, MediaRequest request,
         });
 }
 
-bool FinishOpenFile(PlayerContext& ctx, const std::string& path, PreparedMedia prepared) {
+// `entry` is what positions are kept under; `quiet` leaves failures unshown (the caller has
+// another way to play the entry).
+bool FinishOpenFile(PlayerContext& ctx, const std::string& path, const std::string& entry,
+                    bool quiet, PreparedMedia prepared) {
     PlayerState& s = ctx.state;
     const engine::Handle source = prepared.source;
     if (source == 0) {
         s.opening = false;
-        if (ShowsOpenErrors(ctx)) {
+        if (!quiet && ShowsOpenErrors(ctx)) {
             PlayerShowMessage(ctx, FileOpenErrorText(path, prepared.error), MessageIcon::kError);
         }
         return false;
@@ -206,7 +211,7 @@ bool FinishOpenFile(PlayerContext& ctx, const std::string& path, PreparedMedia p
         source, s.sourceRate, ctx.settings.advanced.tempoAlgorithm, playback.tempo, playback.pitch);
     if (tempo.stream == 0) {
         DropSource(ctx, source);
-        if (ShowsOpenErrors(ctx)) {
+        if (!quiet && ShowsOpenErrors(ctx)) {
             PlayerShowMessage(ctx, Translate("Failed to create tempo stream."),
                               MessageIcon::kError);
         }
@@ -217,7 +222,7 @@ bool FinishOpenFile(PlayerContext& ctx, const std::string& path, PreparedMedia p
     ApplyRate(ctx);
     AttachPlayerEffects(ctx);
     s.endSync = SetEndSync(ctx, s.playStream);
-    ResumeRememberedPosition(ctx, path);
+    ResumeRememberedPosition(ctx, entry);
     engine::Play(s.playStream);
     LoadPlayerChapters(ctx, s.tagStream);
 
@@ -301,7 +306,10 @@ void StartOpenUrlWith(PlayerContext& ctx, BackgroundTasks& tasks, const std::str
         if (done) done(false);
         return;
     }
-    if (ctx.video && IsYouTubeLink(url) && ctx.video->isAvailable()) {
+    const bool youTube =
+        IsYouTubeLink(url, ServiceBaseUrl(ctx.settings.network, WebService::YouTubeWeb));
+    if (youTube && ctx.hooks.openYouTube && ctx.hooks.openYouTube(url, done)) return;
+    if (ctx.video && youTube && ctx.video->isAvailable()) {
         PlayerCancelOpen(ctx);
         const bool opened = HandOffVideoUrl(ctx, url);
         if (done) done(opened);
@@ -314,6 +322,21 @@ void StartOpenUrlWith(PlayerContext& ctx, BackgroundTasks& tasks, const std::str
     StartOpen(ctx, tasks, std::move(request),
               [context, url, silent, done = std::move(done)](PreparedMedia prepared) {
                   const bool opened = FinishOpenUrl(*context, url, silent, prepared);
+                  if (done) done(opened);
+              });
+}
+
+void StartOpenLocalFile(PlayerContext& ctx, BackgroundTasks& tasks, const std::string& path,
+                        const std::string& entry, bool quiet, OpenDone done) {
+    ctx.state.isLive = false;
+    MediaRequest request;
+    request.path = path;
+    request.midiSinc = ctx.settings.midi.sincInterp;
+    request.soundFont = ctx.state.soundFont;
+    PlayerContext* context = &ctx;
+    StartOpen(ctx, tasks, std::move(request),
+              [context, path, entry, quiet, done = std::move(done)](PreparedMedia prepared) {
+                  const bool opened = FinishOpenFile(*context, path, entry, quiet, prepared);
                   if (done) done(opened);
               });
 }
@@ -337,17 +360,7 @@ void StartOpenFileWith(PlayerContext& ctx, BackgroundTasks& tasks, const std::st
         if (done) done(opened);
         return;
     }
-    ctx.state.isLive = false;
-    MediaRequest request;
-    request.path = path;
-    request.midiSinc = ctx.settings.midi.sincInterp;
-    request.soundFont = ctx.state.soundFont;
-    PlayerContext* context = &ctx;
-    StartOpen(ctx, tasks, std::move(request),
-              [context, path, done = std::move(done)](PreparedMedia prepared) {
-                  const bool opened = FinishOpenFile(*context, path, prepared);
-                  if (done) done(opened);
-              });
+    StartOpenLocalFile(ctx, tasks, path, path, false, std::move(done));
 }
 
 void StartOpenEntryWith(PlayerContext& ctx, BackgroundTasks& tasks, int index, OpenDone done) {
@@ -378,6 +391,11 @@ void PlayerStartOpenFile(PlayerContext& ctx, const std::string& path, OpenDone d
 
 void PlayerStartOpenUrl(PlayerContext& ctx, const std::string& url, bool silent, OpenDone done) {
     StartOpenUrlWith(ctx, TasksOf(ctx), url, silent, std::move(done));
+}
+
+void PlayerStartOpenCachedFile(PlayerContext& ctx, const std::string& path,
+                               const std::string& entry, OpenDone done) {
+    StartOpenLocalFile(ctx, TasksOf(ctx), path, entry, true, std::move(done));
 }
 
 void PlayerStartOpenEntry(PlayerContext& ctx, int index, OpenDone done) {

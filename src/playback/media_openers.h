@@ -23,6 +23,11 @@ void PlayerStartOpenFile(PlayerContext& ctx, const std::string& path, OpenDone d
 // An http(s) stream or a YouTube link. With silent, connection failures are not shown.
 void PlayerStartOpenUrl(PlayerContext& ctx, const std::string& url, bool silent, OpenDone done);
 
+// A local file that stands in for `entry` (the cached audio of a link): remembered positions are
+// the entry's, and a failure shows nothing, since the caller has another way to play the entry.
+void PlayerStartOpenCachedFile(PlayerContext& ctx, const std::string& path,
+                               const std::string& entry, OpenDone done);
+
 // Makes entry `index` of the playlist current and opens it; done(false) at once for an index
 // outside the list.
 void PlayerStartOpenEntry(PlayerContext& ctx, int index, OpenDone done);

@@ -60,11 +60,14 @@ bool IsVideoPath(std::string_view path) {
     return ExtensionIn(path, kVideoExtensions);
 }
 
-bool IsYouTubeLink(std::string_view url) {
+bool IsYouTubeLink(std::string_view url, std::string_view webBase) {
     for (std::string_view pattern : {"youtube.com/watch", "youtu.be/", "youtube.com/playlist"}) {
         if (url.find(pattern) != std::string_view::npos) return true;
     }
-    return false;
+    while (!webBase.empty() && webBase.back() == '/') webBase.remove_suffix(1);
+    if (webBase.empty() || !StartsWithNoCase(url, webBase)) return false;
+    const std::string_view rest = url.substr(webBase.size());
+    return rest.rfind("/watch?", 0) == 0;
 }
 
 std::string MediaFileName(std::string_view path) {

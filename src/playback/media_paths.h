@@ -14,8 +14,9 @@ bool IsHttpUrl(std::string_view url);
 bool IsMidiPath(std::string_view path);
 // The 15 extensions handed to the video engine (".mp4" and ".wmv" play as audio).
 bool IsVideoPath(std::string_view path);
-// A YouTube watch page, short link or playlist page (case-sensitive).
-bool IsYouTubeLink(std::string_view url);
+// A YouTube watch page, short link or playlist page (case-sensitive), or a watch page of
+// `webBase`, the configured YouTube web host ("http://127.0.0.1:8080" in tests).
+bool IsYouTubeLink(std::string_view url, std::string_view webBase = {});
 // The text after the last "/" or "\".
 std::string MediaFileName(std::string_view path);
 

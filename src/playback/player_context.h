@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "common/announcer.h"
@@ -39,6 +40,10 @@ struct PlayerHooks {
     // Entries whose position is kept whatever their length and the remember setting (podcast
     // episodes, so a listener finds where each one was left).
     std::function<bool(std::string_view entry)> keepsPosition;
+    // Takes a YouTube watch link before the video engine would (cached audio, or the stream
+    // while the audio is fetched). True when it took the link: it then owns `done` and calls it
+    // as an open would.
+    std::function<bool(const std::string& url, std::function<void(bool)>& done)> openYouTube;
 };
 
 struct PlayerContext {

@@ -28,6 +28,8 @@
 #include "ui/app_services.h"
 #include "ui/main_window.h"
 #include "ui/translate_ui.h"
+#include "youtube/youtube_cache.h"
+#include "youtube/youtube_player.h"
 #include "youtube/ytdlp.h"
 
 namespace corvellum {
@@ -133,6 +135,8 @@ int RunPlayer(int argc, char** argv) {
     // The stored path is only a record of the last run; where yt-dlp is now is looked up.
     LocateYtdlpAtStart();
     services.settings.youTube.ytdlpPath = YtdlpPath();
+    // The cache is bounded here, before anything plays from it.
+    TrimYouTubeCacheAtStart(YouTubeCacheFolder(), services.settings.youTube);
     if (services.settings.playback.registerFileTypes) RegisterAllFileTypes();
     services.hotkeys = LoadHotkeys(SettingsPath());
     services.startPaths = commandLine.paths;

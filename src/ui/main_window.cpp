@@ -30,6 +30,7 @@
 #include "ui/podcasts_dialog.h"
 #include "ui/translate_ui.h"
 #include "ui/youtube_dialog.h"
+#include "youtube/youtube_cache.h"
 
 namespace corvellum {
 
@@ -90,6 +91,11 @@ bool MainWindow::create() {
     // Opening media runs on workers; the window only posts and takes the results back.
     opener_ = std::make_unique<BackgroundTasks>(&app_.dispatcher);
     ctx_.opener = opener_.get();
+    // YouTube links play as audio: from the cache, or streamed while the cache fetches them.
+    youTube_ = std::make_unique<YouTubePlayer>(ctx_, YouTubeCacheFolder());
+    ctx_.hooks.openYouTube = [this](const std::string& url, std::function<void(bool)>& done) {
+        return youTube_->open(url, done);
+    };
 
     // The audio output; a failure has shown its own box.
     if (!InitAudioOutput(ctx_)) return false;
@@ -506,6 +512,8 @@ void MainWindow::closeSequence() {
     SaveRememberedPlaylist(ctx_, SettingsPath());
     saveSettings();
     database_.close();
+    // No download or switch to the cache comes after this.
+    if (youTube_) youTube_->shutDown();
     shutDownVideo();
     LogWrite("EXIT", "Corvellum closing");
     // Pending opens end (or are abandoned) before the engine and the dispatcher go.
@@ -515,6 +523,7 @@ void MainWindow::closeSequence() {
     tones_.stop();
     ShutDownAudioOutput(ctx_);
     ctx_.effects = nullptr;
+    ClearYouTubeCacheAtExit(YouTubeCacheFolder(), ctx_.settings.youTube);
     app_.announcer->shutDown();
     app_.announcer->setDelivery({});
     app_.dispatcher.close();

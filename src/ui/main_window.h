@@ -42,6 +42,7 @@
 #include "ui/wx_ui_port.h"
 #include "updates/update_flow.h"
 #include "video/mpv_video_engine.h"
+#include "youtube/youtube_player.h"
 
 namespace corvellum {
 
@@ -200,6 +201,7 @@ class MainWindow final : public wxFrame {
     std::string mprisTagsTitle_, mprisTitle_, mprisArtist_, mprisAlbum_;
     std::unique_ptr<MpvVideoEngine> video_;
     VideoFailureRun videoFailures_;
+    std::unique_ptr<YouTubePlayer> youTube_;
     std::unique_ptr<WxOneShotTimer> cursorTimer_;
     bool ownVideoWindowSaid_ = false;
     bool created_ = false;

@@ -10,6 +10,7 @@
 #include "playback/video_commands.h"
 #include "shell/command_ids.h"
 #include "ui/main_window.h"
+#include "youtube/youtube_cache.h"
 #include "youtube/ytdlp.h"
 
 // Last: Xlib's macros (KeyPress, None) would clash with the headers above.
@@ -33,6 +34,8 @@ void MainWindow::startVideo() {
     video_ = std::make_unique<MpvVideoEngine>(&app_.dispatcher);
     video_->setEventHandler([this](VideoEvent event) {
         if (closed_) return;
+        // The stream of a YouTube link, whose cached audio is on its way.
+        if (youTube_ && youTube_->onVideoEvent(event)) return;
         // The end of a video moves on as any end of file: Next, starting playback.
         if (PlayerOnVideoEvent(ctx_, event, videoFailures_)) runCommand(cmd::kNext);
     });
@@ -194,6 +197,9 @@ bool MainWindow::runVideoCommand(int id) {
             return true;
         case cmd::kScreenshot:
             PlayerVideoScreenshot(c);
+            return true;
+        case cmd::kClearYouTubeCache:
+            ConfirmAndClearCache(uiPort_, YouTubeCacheFolder());
             return true;
         case cmd::kTestYouTubePlayback: {
             const YtdlpTestReport report = TestYtdlp(video_->isAvailable());

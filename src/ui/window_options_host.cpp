@@ -11,6 +11,7 @@
 #include "storage/database_podcasts.h"
 #include "storage/database_radio.h"
 #include "ui/translate_ui.h"
+#include "youtube/youtube_cache.h"
 
 namespace corvellum {
 
@@ -99,11 +100,11 @@ void WindowOptionsHost::resetSortOrders() {
 }
 
 double WindowOptionsHost::youTubeCacheMegabytes() {
-    return 0;  // the player keeps no YouTube cache yet
+    return static_cast<double>(GetCacheSize(YouTubeCacheFolder())) / 1048576.0;
 }
 
 int WindowOptionsHost::clearYouTubeCache() {
-    return 0;
+    return ClearCache(YouTubeCacheFolder());
 }
 
 void WindowOptionsHost::speak(const std::string& text) {
