@@ -93,12 +93,6 @@ void SoundTouchProcessor::applyValues() {
     touch_->setRate(static_cast<double>(ClampRate(rate_)));
 }
 
-double SoundTouchProcessor::positionSeconds() const {
-    std::lock_guard lock(lock_);
-    if (!touch_) return 0.0;
-    return position_ / source_.sampleRate;
-}
-
 void SoundTouchProcessor::seekedLocked(std::int64_t frame) {
     touch_->clear();
     sourceRead_ = frame;

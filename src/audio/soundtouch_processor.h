@@ -23,8 +23,6 @@ class SoundTouchProcessor : public TempoProcessorBase {
     ~SoundTouchProcessor() override;
 
     int kind() const override { return kTempoSoundTouch; }
-    // Follows what has been rendered, not what has been read from the source.
-    double positionSeconds() const override;
 
     // Builds the pipeline over any source without an output stream (create() does this over
     // the engine's source); false when the source or SoundTouch cannot take it.
@@ -37,6 +35,8 @@ class SoundTouchProcessor : public TempoProcessorBase {
     bool activeLocked() const override { return touch_ != nullptr; }
     void valueChangedLocked(Value) override { valuesChanged_ = true; }
     void seekedLocked(std::int64_t frame) override;
+    // Follows what has been rendered, not what has been read from the source.
+    double nextOutputSourceFrameLocked() const override { return touch_ ? position_ : 0.0; }
     // The output runs at the source's own rate and channels.
     OutputFormat outputFormatLocked() const override {
         return {source_.sampleRate, source_.channels};

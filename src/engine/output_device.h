@@ -18,6 +18,8 @@ class OutputDevice {
     virtual bool lost() const { return false; }
     // Wakes a fast device waiting for data.
     virtual void poke() {}
+    // Mixed frames the device has taken but not yet played out.
+    virtual int latencyFrames() const { return 0; }
 };
 
 // Devices of the sound server through SDL2 (index 1..n).

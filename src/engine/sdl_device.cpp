@@ -37,14 +37,18 @@ void SDLCALL Callback(void* /*user*/, Uint8* stream, int len) {
 
 class SdlDevice final : public OutputDevice {
   public:
-    explicit SdlDevice(SDL_AudioDeviceID id) : id_(id) {}
+    SdlDevice(SDL_AudioDeviceID id, int periodFrames) : id_(id), periodFrames_(periodFrames) {}
     ~SdlDevice() override { SDL_CloseAudioDevice(id_); }
     bool start() override { return true; }
     void pause(bool paused) override { SDL_PauseAudioDevice(id_, paused ? 1 : 0); }
     bool lost() const override { return SDL_GetAudioDeviceStatus(id_) == SDL_AUDIO_STOPPED; }
+    // SDL hands one period to the server while the next is being mixed: about two periods are
+    // on their way to the speaker.
+    int latencyFrames() const override { return 2 * periodFrames_; }
 
   private:
     SDL_AudioDeviceID id_;
+    int periodFrames_;
 };
 
 }  // namespace
@@ -93,7 +97,7 @@ std::unique_ptr<OutputDevice> OpenServerDevice(const std::string& name, int rate
         SetLastError(kErrorDevice);
         return nullptr;
     }
-    return std::make_unique<SdlDevice>(id);
+    return std::make_unique<SdlDevice>(id, int(have.samples));
 }
 
 }  // namespace corvellum::engine
