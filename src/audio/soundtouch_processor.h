@@ -42,6 +42,17 @@ class SoundTouchProcessor : public TempoProcessorBase {
         return {source_.sampleRate, source_.channels};
     }
     void applyValues();  // lock held
+    // Tempo, pitch and rate all neutral: the source plays as decoded, without SoundTouch.
+    bool neutralLocked() const;
+    // Lock held: moves between SoundTouch and the plain source at the next output frame,
+    // keeping the position and crossfading the two.
+    void enterBypass();
+    void leaveBypass();
+    // Lock held: plain source frames, first those SoundTouch had taken but not given out.
+    int readPlain(float* out, int frames);
+    // Lock held: what one path still gives at a switch is blended into the other's first frames.
+    void blendCrossfade(float* out, int frames);
+    void rememberInput(const float* frames, int count);
     // Lock held: one source read into SoundTouch, or the final flush. False when a network
     // source has nothing yet.
     bool feed();
@@ -56,6 +67,14 @@ class SoundTouchProcessor : public TempoProcessorBase {
     std::int64_t outputCount_ = 0;
     std::int64_t fadeSeam_ = -1;  // output frame where a value change takes effect
     int fadeFrames_ = 0;
+    bool bypass_ = false;
+    // The last input handed to SoundTouch, ending at sourceRead_: what it holds is replayed
+    // from here when the plain path takes over.
+    std::vector<float> recent_;
+    std::vector<float> replay_;     // plain frames to play before reading the source again
+    std::size_t replayAt_ = 0;      // samples of replay_ already played
+    std::vector<float> crossfade_;  // the old path's frames, faded out over the new path's
+    std::size_t crossfadeAt_ = 0;   // frames of crossfade_ already blended
 };
 
 }  // namespace corvellum
