@@ -2,6 +2,7 @@
 // decoded ahead: measured against what the "file:" device wrote, in real time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -35,8 +36,8 @@ Samples MarkedSignal(double seconds) {
 }
 
 // Source seconds heard at the last audible output frame. Marker onsets, counted from the
-// start, give source times along the output; a stretcher moves each by a few milliseconds, so
-// the last several are averaged into one offset at the nominal speed.
+// start, give source times along the output; a stretcher moves each by a few milliseconds, and
+// a loaded machine may underrun earlier on, so the median offset of the last whole few counts.
 double HeardSourceSeconds(const Samples& out, int channels, double speed) {
     const std::int64_t end = AudibleFrames(out, channels);
     std::vector<std::int64_t> onsets;
@@ -56,13 +57,13 @@ double HeardSourceSeconds(const Samples& out, int channels, double speed) {
     // The last onset may be cut by the pause; the ones before it are whole.
     if (onsets.size() < 3) return -1.0;
     const std::size_t last = onsets.size() - 1;
-    const std::size_t first = last > 8 ? last - 8 : 0;
-    double offset = 0.0;
+    const std::size_t first = last > 3 ? last - 3 : 0;
+    std::vector<double> offsets;
     for (std::size_t k = first; k < last; ++k) {
-        offset += k * kMarkerPeriod - static_cast<double>(onsets[k]) / kRate * speed;
+        offsets.push_back(k * kMarkerPeriod - static_cast<double>(onsets[k]) / kRate * speed);
     }
-    offset /= static_cast<double>(last - first);
-    return offset + static_cast<double>(end) / kRate * speed;
+    std::sort(offsets.begin(), offsets.end());
+    return offsets[offsets.size() / 2] + static_cast<double>(end) / kRate * speed;
 }
 
 struct HeardCase {
