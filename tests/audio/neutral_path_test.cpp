@@ -122,9 +122,12 @@ TEST_F(NeutralPathTest, TempoChangesWhilePlayingKeepPositionAndSound) {
     Samples out = finish();
     const std::int64_t audible = AudibleFrames(out, 2);
     ASSERT_GT(audible, kRate * 2);
+    // The device may run a moment before the stream starts.
+    std::int64_t first = 0;
+    while (first < audible && std::fabs(out[std::size_t(first) * 2 + 1]) < 0.02f) ++first;
     // Skip the fade-in at the start and the fade-out of the pause at the end.
     out.erase(out.begin() + audible * 2 - 2 * 400, out.end());
-    out.erase(out.begin(), out.begin() + 2 * 400);
+    out.erase(out.begin(), out.begin() + (first + 400) * 2);
     // The tones move at most 0.025 a sample; a gap or a jump in the signal shows as a larger step.
     EXPECT_LT(LargestStep(out, 2), 0.05f);
     // No silence inside: every 2 ms holds sound on the right channel's steady tone (0.4). A
