@@ -9,6 +9,11 @@
 
 namespace corvellum {
 
+namespace {
+// About 10 ms at 44.1 kHz.
+constexpr int kBypassFadeFrames = 441;
+}  // namespace
+
 BiquadCoefficients PeakingCoefficients(double sampleRate, double centreHz, double gainDb,
                                        double bandwidthOctaves) {
     BiquadCoefficients c;
@@ -40,21 +45,29 @@ void PeakEqEffect::process(float* interleaved, int frames, int channels, int sam
         z1_.fill(0);
         z2_.fill(0);
         usedCentre_ = -1;
+        fading_ = running_ = false;
     }
     const float centre = centreHz_.load(std::memory_order_relaxed);
     const float gain = gainDb_.load(std::memory_order_relaxed);
     const float bandwidth = bandwidth_.load(std::memory_order_relaxed);
-    if (centre != usedCentre_ || gain != usedGain_ || bandwidth != usedBandwidth_) {
-        coefficients_ = PeakingCoefficients(sampleRate, centre, gain, bandwidth);
-        usedCentre_ = centre;
-        usedGain_ = gain;
-        usedBandwidth_ = bandwidth;
-    }
-    if (gain == 0.0f) {
-        // A flat band is an identity; keep the state quiet so re-enabling starts clean.
-        z1_.fill(0);
-        z2_.fill(0);
-        return;
+    const bool flat = gain == 0.0f;
+    if (flat && !running_) return;  // a flat band is an identity
+    if (flat) {
+        // The last filter keeps running while the dry signal fades in over it, so the band's
+        // ringing is never cut off.
+        if (!fading_) {
+            fading_ = true;
+            fadeDone_ = 0;
+        }
+    } else {
+        running_ = true;
+        fading_ = false;
+        if (centre != usedCentre_ || gain != usedGain_ || bandwidth != usedBandwidth_) {
+            coefficients_ = PeakingCoefficients(sampleRate, centre, gain, bandwidth);
+            usedCentre_ = centre;
+            usedGain_ = gain;
+            usedBandwidth_ = bandwidth;
+        }
     }
     const BiquadCoefficients c = coefficients_;
     const int used = std::min(channels, kMaxChannels);
@@ -68,10 +81,26 @@ void PeakEqEffect::process(float* interleaved, int frames, int channels, int sam
             const double y = c.b0 * x + z1;
             z1 = c.b1 * x - c.a1 * y + z2;
             z2 = c.b2 * x - c.a2 * y;
-            *p = static_cast<float>(y);
+            if (fading_) {
+                // Past the fade the sample is left as it came.
+                const double dry = double(fadeDone_ + i + 1) / kBypassFadeFrames;
+                if (dry < 1.0) *p = static_cast<float>(y + (x - y) * dry);
+            } else {
+                *p = static_cast<float>(y);
+            }
         }
         z1_[ch] = z1;
         z2_[ch] = z2;
+    }
+    if (fading_) {
+        fadeDone_ += frames;
+        if (fadeDone_ >= kBypassFadeFrames) {
+            fading_ = false;
+            running_ = false;
+            z1_.fill(0);
+            z2_.fill(0);
+            usedCentre_ = -1;  // coefficients are made afresh when the band comes back
+        }
     }
 }
 

@@ -42,6 +42,11 @@ class PeakEqEffect {
     float usedCentre_ = -1, usedGain_ = -1000, usedBandwidth_ = -1;
     BiquadCoefficients coefficients_;
     std::array<double, kMaxChannels> z1_{}, z2_{};
+    // A band set to 0 dB fades from its filter to the dry signal over a few milliseconds, then
+    // stops filtering with its state cleared.
+    bool running_ = false;
+    bool fading_ = false;
+    int fadeDone_ = 0;
 };
 
 }  // namespace corvellum

@@ -120,6 +120,16 @@ void SignalsmithProcessor::seekedLocked(std::int64_t) {
     flushLeft_ = 0;
 }
 
+double SignalsmithProcessor::heldSourceFramesLocked() const {
+    if (!attached_ || channels_ <= 0) return 0.0;
+    const double speed =
+        static_cast<double>(kReadFrames) / OutputFramesFor(kReadFrames, tempo_, rate_);
+    const double queued = static_cast<double>(outputQueue_.size() / channels_);
+    // A stretcher reset by a seek holds only what it took since.
+    return std::min(static_cast<double>(fedSinceReset_),
+                    stretcher_.inputLatency() + (stretcher_.outputLatency() + queued) * speed);
+}
+
 bool SignalsmithProcessor::refill() {
     if ((inputEnded_ && flushLeft_ <= 0) || channels_ == 0) return false;
     int n = inputEnded_ ? 0 : source_.read(readBuffer_.data(), kReadFrames);

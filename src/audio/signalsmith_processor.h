@@ -45,6 +45,8 @@ class SignalsmithProcessor : public TempoProcessorBase {
     bool activeLocked() const override { return attached_; }
     void valueChangedLocked(Value which) override;
     void seekedLocked(std::int64_t frame) override;
+    // The queue not yet given out and the stretcher's own latency, in source frames.
+    double heldSourceFramesLocked() const override;
     bool refill();
 
     SignalsmithStretch stretcher_;

@@ -16,6 +16,9 @@ constexpr int kReadFrames = 2048;
 constexpr int kMaxChannels = 16;
 // Length of each side of the "prevent click" dip.
 constexpr double kFadeSeconds = 0.008;
+// Input kept for the plain path to replay what SoundTouch took but never gave out; it holds
+// far less than this.
+constexpr double kRecentSeconds = 1.0;
 
 // The ranges the tempo stream accepts; values beyond them are applied at the bound.
 float ClampTempo(float percent) {
@@ -67,6 +70,7 @@ bool SoundTouchProcessor::attach(TempoSource source, float sampleRate,
     position_ = static_cast<double>(start);
     fadeFrames_ = std::max(1, static_cast<int>(source_.sampleRate * kFadeSeconds));
     applyValues();
+    bypass_ = neutralLocked();
     return true;
 }
 
@@ -84,6 +88,12 @@ void SoundTouchProcessor::detach() {
     position_ = 0.0;
     outputCount_ = 0;
     fadeSeam_ = -1;
+    bypass_ = false;
+    recent_.clear();
+    replay_.clear();
+    replayAt_ = 0;
+    crossfade_.clear();
+    crossfadeAt_ = 0;
 }
 
 void SoundTouchProcessor::applyValues() {
@@ -93,10 +103,8 @@ void SoundTouchProcessor::applyValues() {
     touch_->setRate(static_cast<double>(ClampRate(rate_)));
 }
 
-double SoundTouchProcessor::positionSeconds() const {
-    std::lock_guard lock(lock_);
-    if (!touch_) return 0.0;
-    return position_ / source_.sampleRate;
+bool SoundTouchProcessor::neutralLocked() const {
+    return ClampTempo(tempo_) == 0.0f && ClampPitch(pitch_) == 0.0f && ClampRate(rate_) == 1.0f;
 }
 
 void SoundTouchProcessor::seekedLocked(std::int64_t frame) {
@@ -105,6 +113,137 @@ void SoundTouchProcessor::seekedLocked(std::int64_t frame) {
     position_ = static_cast<double>(frame);
     inputEnded_ = false;
     flushed_ = false;
+    // The engine fades the jump itself: no crossfade, nothing to replay.
+    recent_.clear();
+    replay_.clear();
+    replayAt_ = 0;
+    crossfade_.clear();
+    crossfadeAt_ = 0;
+    fadeSeam_ = -1;
+    if (!valuesChanged_) bypass_ = neutralLocked();
+}
+
+void SoundTouchProcessor::rememberInput(const float* frames, int count) {
+    const int channels = source_.channels;
+    recent_.insert(recent_.end(), frames, frames + static_cast<size_t>(count) * channels);
+    const auto keep = static_cast<size_t>(source_.sampleRate * kRecentSeconds) * channels;
+    // Trimmed in large steps so the copy is rare.
+    if (recent_.size() > 2 * keep) {
+        recent_.erase(recent_.begin(), recent_.end() - static_cast<std::ptrdiff_t>(keep));
+    }
+}
+
+int SoundTouchProcessor::readPlain(float* out, int frames) {
+    const int channels = source_.channels;
+    int written = 0;
+    while (written < frames && replayAt_ < replay_.size()) {
+        const auto n = std::min(static_cast<size_t>(frames - written),
+                                (replay_.size() - replayAt_) / channels);
+        std::copy_n(replay_.data() + replayAt_, n * channels,
+                    out + static_cast<size_t>(written) * channels);
+        replayAt_ += n * channels;
+        written += static_cast<int>(n);
+    }
+    if (replayAt_ >= replay_.size()) {
+        replay_.clear();
+        replayAt_ = 0;
+    }
+    while (written < frames && !inputEnded_) {
+        const int got =
+            source_.read(out + static_cast<size_t>(written) * channels, frames - written);
+        if (got == 0 && source_.waiting && source_.waiting()) break;  // buffering
+        if (got <= 0) {
+            inputEnded_ = true;
+            break;
+        }
+        sourceRead_ += got;
+        written += got;
+    }
+    position_ += written;
+    return written;
+}
+
+void SoundTouchProcessor::blendCrossfade(float* out, int frames) {
+    const int channels = source_.channels;
+    const size_t total = crossfade_.size() / channels;
+    for (int i = 0; i < frames && crossfadeAt_ < total; ++i, ++crossfadeAt_) {
+        const float w = static_cast<float>(crossfadeAt_ + 1) / static_cast<float>(total + 1);
+        for (int c = 0; c < channels; ++c) {
+            float& v = out[static_cast<size_t>(i) * channels + c];
+            v = v * w + crossfade_[crossfadeAt_ * channels + c] * (1.0f - w);
+        }
+    }
+    if (crossfadeAt_ >= total) {
+        crossfade_.clear();
+        crossfadeAt_ = 0;
+    }
+}
+
+void SoundTouchProcessor::enterBypass() {
+    const int channels = source_.channels;
+    const double start = position_;
+    // SoundTouch's next frames, with the old values, fade out over the plain source.
+    crossfade_.assign(static_cast<size_t>(fadeFrames_) * channels, 0.0f);
+    int got = 0;
+    while (got < fadeFrames_) {
+        const int n = static_cast<int>(
+            touch_->receiveSamples(crossfade_.data() + static_cast<size_t>(got) * channels,
+                                   static_cast<unsigned>(fadeFrames_ - got)));
+        if (n > 0) {
+            got += n;
+            continue;
+        }
+        if (flushed_ || !feed()) break;
+    }
+    crossfade_.resize(static_cast<size_t>(got) * channels);
+    crossfadeAt_ = 0;
+    // The plain path starts where SoundTouch's output was: what it took beyond that plays
+    // again from the kept input.
+    const auto from = std::min(static_cast<std::int64_t>(std::llround(start)), sourceRead_);
+    const std::int64_t kept = static_cast<std::int64_t>(recent_.size() / channels);
+    std::int64_t replayFrom = std::max(from, sourceRead_ - kept);
+    if (replayFrom > from && source_.seek && source_.seek(from)) {
+        // More was taken than was kept (not expected): read it again from the source.
+        sourceRead_ = replayFrom = from;
+        inputEnded_ = false;
+    }
+    replay_.assign(
+        recent_.end() - static_cast<std::ptrdiff_t>((sourceRead_ - replayFrom) * channels),
+        recent_.end());
+    replayAt_ = 0;
+    recent_.clear();
+    touch_->clear();
+    flushed_ = false;
+    fadeSeam_ = -1;
+    position_ = static_cast<double>(replayFrom);
+    bypass_ = true;
+}
+
+void SoundTouchProcessor::leaveBypass() {
+    const int channels = source_.channels;
+    const double start = position_;
+    // The plain source's next frames fade out over SoundTouch's first, made from them.
+    crossfade_.assign(static_cast<size_t>(fadeFrames_) * channels, 0.0f);
+    const int got = readPlain(crossfade_.data(), fadeFrames_);
+    crossfade_.resize(static_cast<size_t>(got) * channels);
+    crossfadeAt_ = 0;
+    touch_->clear();
+    applyValues();
+    if (got > 0) {
+        touch_->putSamples(crossfade_.data(), static_cast<unsigned>(got));
+        rememberInput(crossfade_.data(), got);
+    }
+    if (replayAt_ < replay_.size()) {
+        const int rest = static_cast<int>((replay_.size() - replayAt_) / channels);
+        touch_->putSamples(replay_.data() + replayAt_, static_cast<unsigned>(rest));
+        rememberInput(replay_.data() + replayAt_, rest);
+    }
+    replay_.clear();
+    replayAt_ = 0;
+    flushed_ = false;
+    fadeSeam_ = -1;
+    position_ = start;
+    bypass_ = false;
 }
 
 bool SoundTouchProcessor::feed() {
@@ -122,6 +261,7 @@ bool SoundTouchProcessor::feed() {
         return true;
     }
     touch_->putSamples(readBuffer_.data(), static_cast<unsigned>(got));
+    rememberInput(readBuffer_.data(), got);
     sourceRead_ += got;
     return true;
 }
@@ -132,6 +272,23 @@ int SoundTouchProcessor::render(float* out, int frames) {
     if (frames <= 0) return 0;
     const int channels = source_.channels;
 
+    if (valuesChanged_ && neutralLocked() != bypass_) {
+        if (bypass_) {
+            leaveBypass();
+        } else {
+            enterBypass();
+            applyValues();
+        }
+        valuesChanged_ = false;
+    }
+    if (bypass_) {
+        valuesChanged_ = false;
+        const int written = readPlain(out, frames);
+        blendCrossfade(out, written);
+        outputCount_ += written;
+        if (written < frames && inputEnded_ && replay_.empty()) return written | kTempoRenderEnd;
+        return written;
+    }
     if (valuesChanged_) {
         if (options_.preventClick) {
             // Have a full fade's worth produced with the old values, then dip to silence at the
@@ -170,6 +327,7 @@ int SoundTouchProcessor::render(float* out, int frames) {
         // A buffering network source: hand back what there is; the engine asks again later.
         if (!feed()) break;
     }
+    blendCrossfade(out, written);
     // What came out never maps past what went in.
     position_ = std::min(position_, static_cast<double>(sourceRead_));
     if (written < frames && flushed_ && touch_->numSamples() == 0) {

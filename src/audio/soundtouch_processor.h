@@ -23,8 +23,6 @@ class SoundTouchProcessor : public TempoProcessorBase {
     ~SoundTouchProcessor() override;
 
     int kind() const override { return kTempoSoundTouch; }
-    // Follows what has been rendered, not what has been read from the source.
-    double positionSeconds() const override;
 
     // Builds the pipeline over any source without an output stream (create() does this over
     // the engine's source); false when the source or SoundTouch cannot take it.
@@ -37,11 +35,24 @@ class SoundTouchProcessor : public TempoProcessorBase {
     bool activeLocked() const override { return touch_ != nullptr; }
     void valueChangedLocked(Value) override { valuesChanged_ = true; }
     void seekedLocked(std::int64_t frame) override;
+    // Follows what has been rendered, not what has been read from the source.
+    double nextOutputSourceFrameLocked() const override { return touch_ ? position_ : 0.0; }
     // The output runs at the source's own rate and channels.
     OutputFormat outputFormatLocked() const override {
         return {source_.sampleRate, source_.channels};
     }
     void applyValues();  // lock held
+    // Tempo, pitch and rate all neutral: the source plays as decoded, without SoundTouch.
+    bool neutralLocked() const;
+    // Lock held: moves between SoundTouch and the plain source at the next output frame,
+    // keeping the position and crossfading the two.
+    void enterBypass();
+    void leaveBypass();
+    // Lock held: plain source frames, first those SoundTouch had taken but not given out.
+    int readPlain(float* out, int frames);
+    // Lock held: what one path still gives at a switch is blended into the other's first frames.
+    void blendCrossfade(float* out, int frames);
+    void rememberInput(const float* frames, int count);
     // Lock held: one source read into SoundTouch, or the final flush. False when a network
     // source has nothing yet.
     bool feed();
@@ -56,6 +67,14 @@ class SoundTouchProcessor : public TempoProcessorBase {
     std::int64_t outputCount_ = 0;
     std::int64_t fadeSeam_ = -1;  // output frame where a value change takes effect
     int fadeFrames_ = 0;
+    bool bypass_ = false;
+    // The last input handed to SoundTouch, ending at sourceRead_: what it holds is replayed
+    // from here when the plain path takes over.
+    std::vector<float> recent_;
+    std::vector<float> replay_;     // plain frames to play before reading the source again
+    std::size_t replayAt_ = 0;      // samples of replay_ already played
+    std::vector<float> crossfade_;  // the old path's frames, faded out over the new path's
+    std::size_t crossfadeAt_ = 0;   // frames of crossfade_ already blended
 };
 
 }  // namespace corvellum

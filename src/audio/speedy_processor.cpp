@@ -83,6 +83,11 @@ void SpeedyProcessor::seekedLocked(std::int64_t) {
     inputEnded_ = false;
 }
 
+double SpeedyProcessor::heldSourceFramesLocked() const {
+    if (!sonic_ || channels_ <= 0) return 0.0;
+    return static_cast<double>(outputQueue_.size() / channels_) * sonic_->speed();
+}
+
 void SpeedyProcessor::drain() {
     for (;;) {
         const int got = sonic_->read(drainBuffer_.data(), kDrainFrames);

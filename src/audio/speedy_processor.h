@@ -39,6 +39,8 @@ class SpeedyProcessor : public TempoProcessorBase {
     bool attachedLocked() const override { return source_.valid(); }
     void valueChangedLocked(Value) override { applySpeedyValues(); }
     void seekedLocked(std::int64_t frame) override;
+    // The output queue not yet given out, in source frames.
+    double heldSourceFramesLocked() const override;
     bool buildStream();  // lock held
     void applySpeedyValues();
     bool refill();

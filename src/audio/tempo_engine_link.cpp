@@ -32,6 +32,10 @@ void FreeTempoOutputStream(std::uint32_t stream) {
     if (stream != 0) engine::FreeStream(stream);
 }
 
+std::int64_t UnheardOutputFrames(std::uint32_t stream) {
+    return stream != 0 ? engine::GetUnheardFrames(stream) : 0;
+}
+
 void FreeEngineSource(std::uint32_t source) {
     if (source != 0) engine::FreeStream(source);
 }

@@ -15,6 +15,8 @@ TempoSource EngineTempoSource(std::uint32_t source);
 std::uint32_t CreateTempoOutputStream(int sampleRate, int channels,
                                       std::function<int(float* out, int frames)> render);
 void FreeTempoOutputStream(std::uint32_t stream);
+// Frames the output stream produced that are not heard yet (its buffer and the device's).
+std::int64_t UnheardOutputFrames(std::uint32_t stream);
 void FreeEngineSource(std::uint32_t source);
 
 }  // namespace corvellum

@@ -15,9 +15,13 @@ std::uint32_t TempoProcessorBase::create(std::uint32_t source, float sampleRate)
         std::lock_guard lock(lock_);
         format = outputFormatLocked();
     }
-    const std::uint32_t output =
-        CreateTempoOutputStream(format.sampleRate, format.channels,
-                                [this](float* out, int frames) { return render(out, frames); });
+    {
+        std::lock_guard lock(lock_);
+        restartMarksLocked(nextOutputSourceFrameLocked());
+    }
+    const std::uint32_t output = CreateTempoOutputStream(
+        format.sampleRate, format.channels,
+        [this](float* out, int frames) { return renderMarked(out, frames); });
     std::lock_guard lock(lock_);
     if (output == 0) {
         resetLocked();
@@ -47,6 +51,54 @@ void TempoProcessorBase::release() {
     std::lock_guard lock(lock_);
     resetLocked();
     sourceHandle_ = 0;
+    marks_.clear();
+    outputTotal_ = 0;
+}
+
+namespace {
+// Renders come every device period or so; this many cover far more than the longest buffer.
+constexpr std::size_t kMaxMarks = 4096;
+}  // namespace
+
+int TempoProcessorBase::renderMarked(float* out, int frames) {
+    const int result = render(out, frames);
+    std::lock_guard lock(lock_);
+    outputTotal_ += result & ~kTempoRenderEnd;
+    marks_.push_back(Mark{outputTotal_, nextOutputSourceFrameLocked()});
+    while (marks_.size() > kMaxMarks) marks_.pop_front();
+    return result;
+}
+
+void TempoProcessorBase::restartMarksLocked(double sourceFrame) {
+    marks_.clear();
+    marks_.push_back(Mark{outputTotal_, sourceFrame});
+}
+
+double TempoProcessorBase::nextOutputSourceFrameLocked() const {
+    if (!source_.position) return 0.0;
+    const std::int64_t read = source_.position();
+    if (read < 0) return 0.0;
+    return std::max(0.0, static_cast<double>(read) - heldSourceFramesLocked());
+}
+
+double TempoProcessorBase::sourceFrameOfOutputLocked(double outputFrame) const {
+    if (marks_.empty()) return nextOutputSourceFrameLocked();
+    if (outputFrame <= static_cast<double>(marks_.front().output)) return marks_.front().source;
+    // Between two marks the stretcher ran at one speed: interpolate.
+    for (std::size_t i = 1; i < marks_.size(); ++i) {
+        const Mark& a = marks_[i - 1];
+        const Mark& b = marks_[i];
+        if (outputFrame > static_cast<double>(b.output)) continue;
+        const double span = static_cast<double>(b.output - a.output);
+        if (span <= 0.0) return b.source;
+        return a.source + (b.source - a.source) * (outputFrame - a.output) / span;
+    }
+    return marks_.back().source;
+}
+
+double TempoProcessorBase::sourceFrameOfOutput(double outputFrame) const {
+    std::lock_guard lock(lock_);
+    return sourceFrameOfOutputLocked(outputFrame);
 }
 
 void TempoProcessorBase::setValue(float& stored, float value, Value which) {
@@ -100,10 +152,21 @@ double TempoProcessorBase::lengthSeconds() const {
 }
 
 double TempoProcessorBase::positionSeconds() const {
+    std::uint32_t output = 0;
+    {
+        std::lock_guard lock(lock_);
+        if (!attachedLocked()) return 0.0;
+        output = outputHandle_;
+    }
+    // Asked outside the lock: the engine holds the stream while it renders, which takes it.
+    const std::int64_t unheard = UnheardOutputFrames(output);
     std::lock_guard lock(lock_);
-    if (!attachedLocked() || !source_.position) return 0.0;
-    const std::int64_t frames = source_.position();
-    return frames < 0 ? 0.0 : static_cast<double>(frames) / source_.sampleRate;
+    if (!attachedLocked() || source_.sampleRate <= 0) return 0.0;
+    const double frame =
+        (output != 0 && output == outputHandle_)
+            ? sourceFrameOfOutputLocked(static_cast<double>(outputTotal_ - unheard))
+            : nextOutputSourceFrameLocked();
+    return std::max(0.0, frame) / source_.sampleRate;
 }
 
 void TempoProcessorBase::seek(double seconds) {
@@ -114,6 +177,7 @@ void TempoProcessorBase::seek(double seconds) {
     // A position the source refuses (past the end) leaves playback where it was.
     if (!source_.seek(frame)) return;
     seekedLocked(frame);
+    restartMarksLocked(static_cast<double>(frame));
 }
 
 }  // namespace corvellum

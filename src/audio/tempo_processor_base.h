@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -24,12 +25,18 @@ class TempoProcessorBase : public TempoProcessor {
     float rate() const override;
     bool isActive() const override;
     double lengthSeconds() const override;
+    // What is heard now: the source time of the output frame the device plays, behind what
+    // was decoded by the stretcher's, the stream buffer's and the device's latency.
     double positionSeconds() const override;
     void seek(double seconds) override;
     std::uint32_t sourceHandle() const override;
 
     // The output stream's procedure: interleaved frames, with kTempoRenderEnd at the end.
     virtual int render(float* out, int frames) = 0;
+
+    // Source frame of the output frame `outputFrame` rendered since the attach, through the
+    // marks left after each render; exposed for tests.
+    double sourceFrameOfOutput(double outputFrame) const;
 
   protected:
     // Who frees the engine's source: the engine itself, or the output stream along with it.
@@ -59,6 +66,13 @@ class TempoProcessorBase : public TempoProcessor {
     virtual OutputFormat outputFormatLocked() const {
         return {static_cast<int>(sampleRate_), channels_};
     }
+    // Source frame of the next frame render() gives: what was read from the source less what
+    // the stretcher still holds.
+    virtual double nextOutputSourceFrameLocked() const;
+    // Frames of the source read into the stretcher and not yet given out (estimate).
+    virtual double heldSourceFramesLocked() const { return 0.0; }
+    // Starts the output-to-source map afresh at the given source frame (attach and seek).
+    void restartMarksLocked(double sourceFrame);
 
     mutable std::mutex lock_;
     TempoSource source_;
@@ -74,6 +88,17 @@ class TempoProcessorBase : public TempoProcessor {
 
   private:
     void setValue(float& stored, float value, Value which);
+    // The engine calls this around render(): counts the output and marks where it maps.
+    int renderMarked(float* out, int frames);
+    double sourceFrameOfOutputLocked(double outputFrame) const;
+
+    // After each render: the output frames given so far and the source frame of the next one.
+    struct Mark {
+        std::int64_t output;
+        double source;
+    };
+    std::deque<Mark> marks_;
+    std::int64_t outputTotal_ = 0;
 
     const SourceOwner owner_;
 };

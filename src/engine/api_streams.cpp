@@ -166,6 +166,15 @@ std::int64_t GetPositionFrames(Handle handle) {
     return e.source->source->position();
 }
 
+std::int64_t GetUnheardFrames(Handle handle) {
+    auto stream = FindStream(handle);
+    if (!stream) return 0;
+    const int deviceFrames = OutputLatencyFrames();
+    std::lock_guard lock(stream->mutex);
+    return stream->queuedFrames() +
+           std::int64_t(std::llround(stream->mixToStreamFrames(deviceFrames)));
+}
+
 double GetPositionSeconds(Handle handle) {
     const std::int64_t frames = GetPositionFrames(handle);
     if (frames < 0) return -1;

@@ -184,6 +184,9 @@ std::int64_t GetLengthFrames(Handle handle);  // -1 when unknown (live)
 double GetLengthSeconds(Handle handle);       // -1 when unknown
 std::int64_t GetLengthBytes(Handle handle);   // float bytes: frames x channels x 4; -1 unknown
 std::int64_t GetPositionFrames(Handle handle);
+// A stream's frames (at its own rate) produced but not yet heard: its buffer plus what the
+// output device holds. 0 for anything else.
+std::int64_t GetUnheardFrames(Handle stream);
 double GetPositionSeconds(Handle handle);
 // Exact: what was decoded or buffered ahead is dropped.
 bool SetPositionFrames(Handle handle, std::int64_t frame);

@@ -51,6 +51,7 @@ struct OutputState {
     std::atomic<int> mixRate{kDefaultMixRate};
     std::atomic<int> bufferMs{500};
     std::atomic<bool> logCurve{true};
+    std::atomic<int> latencyFrames{0};
     // Test hooks.
     std::atomic<int> openDelayMs{0};
     std::atomic<bool> failThreadStart{false};
@@ -96,6 +97,7 @@ std::unique_ptr<OutputDevice> SetDeviceLocked(std::unique_ptr<OutputDevice> devi
     s.deviceIndex = index;
     s.deviceName = name;
     s.device->start();
+    s.latencyFrames.store(s.device->latencyFrames());
     s.devicePaused = true;
     if (TheMixer().anyActive()) {
         s.device->pause(false);
@@ -243,6 +245,10 @@ int OutputBufferMs() {
 
 bool OutputLogCurve() {
     return State().logCurve.load();
+}
+
+int OutputLatencyFrames() {
+    return State().latencyFrames.load();
 }
 
 void WakeOutput() {
@@ -426,6 +432,7 @@ void FreeOutput() {
         s.deviceName.clear();
         s.devicePaused = true;
         s.mixRate = kDefaultMixRate;
+        s.latencyFrames.store(0);
     }
     device.reset();
 }

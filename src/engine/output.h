@@ -9,6 +9,8 @@ namespace corvellum::engine {
 int OutputMixRate();
 int OutputBufferMs();
 bool OutputLogCurve();
+// Mixed frames the current device holds before they are heard; 0 without a device.
+int OutputLatencyFrames();
 // Resumes the device and wakes the update thread so a stream that starts is filled at once.
 void WakeOutput();
 

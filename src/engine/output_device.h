@@ -20,6 +20,8 @@ class OutputDevice {
     virtual int rate() const = 0;
     // Wakes a fast device waiting for data.
     virtual void poke() {}
+    // Mixed frames the device has taken but not yet played out.
+    virtual int latencyFrames() const { return 0; }
 };
 
 // Devices of the sound server through SDL2 (index 1..n).

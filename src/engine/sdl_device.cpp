@@ -38,16 +38,21 @@ void SDLCALL Callback(void* /*user*/, Uint8* stream, int len) {
 
 class SdlDevice final : public OutputDevice {
   public:
-    SdlDevice(SDL_AudioDeviceID id, int rate) : id_(id), rate_(rate) {}
+    SdlDevice(SDL_AudioDeviceID id, int rate, int periodFrames)
+        : id_(id), rate_(rate), periodFrames_(periodFrames) {}
     ~SdlDevice() override { SDL_CloseAudioDevice(id_); }
     bool start() override { return true; }
     void pause(bool paused) override { SDL_PauseAudioDevice(id_, paused ? 1 : 0); }
     bool lost() const override { return SDL_GetAudioDeviceStatus(id_) == SDL_AUDIO_STOPPED; }
     int rate() const override { return rate_; }
+    // SDL hands one period to the server while the next is being mixed: about two periods are
+    // on their way to the speaker.
+    int latencyFrames() const override { return 2 * periodFrames_; }
 
   private:
     SDL_AudioDeviceID id_;
     int rate_;
+    int periodFrames_;
 };
 
 // The rate the device runs at natively, or 0 when the server does not say.
@@ -126,7 +131,7 @@ std::unique_ptr<OutputDevice> OpenServerDevice(const std::string& name, int rate
         SetLastError(kErrorDevice);
         return nullptr;
     }
-    return std::make_unique<SdlDevice>(id, have.freq);
+    return std::make_unique<SdlDevice>(id, have.freq, int(have.samples));
 }
 
 }  // namespace corvellum::engine

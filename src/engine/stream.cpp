@@ -157,6 +157,10 @@ std::int64_t Stream::position() {
     return std::min(pos, produced_);
 }
 
+std::int64_t Stream::queuedFrames() {
+    return std::max<std::int64_t>(0, produced_ - position());
+}
+
 bool Stream::setPosition(std::int64_t frame) {
     if (released_) return Fail(kErrorHandle);
     if (!source_) return Fail(kErrorNotAvailable);

@@ -43,6 +43,10 @@ class Stream {
 
     std::int64_t lengthFrames();
     std::int64_t position();
+    // Frames produced but not yet taken by the device, at the stream's own rate.
+    std::int64_t queuedFrames();
+    // `mixFrames` of the output in the stream's own frames at its current speed.
+    double mixToStreamFrames(double mixFrames) const { return mixFrames * step(); }
     bool setPosition(std::int64_t frame);
 
     bool setAttribute(Attribute attribute, float value, bool logCurve);

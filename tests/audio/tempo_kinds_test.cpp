@@ -34,7 +34,8 @@ TEST(SoundTouchProcessorTest, PreventClickDipsAroundAValueChange) {
     for (bool prevent : {false, true}) {
         TempoOptions options;
         options.soundTouch.preventClick = prevent;
-        Rig rig = MakeRig(Variant::kSoundTouch, MakeBufferSource(Share(tone), 2, 44100), 0.0f, 0.0f,
+        // Already stretching (tempo +5 %): leaving the neutral path crossfades instead.
+        Rig rig = MakeRig(Variant::kSoundTouch, MakeBufferSource(Share(tone), 2, 44100), 5.0f, 0.0f,
                           1.0f, options);
         Rendered first = RenderAll(rig.render, 2, 22050);
         rig.processor->setPitch(7.0f);
