@@ -15,6 +15,9 @@ TempoSource EngineTempoSource(std::uint32_t source);
 std::uint32_t CreateTempoOutputStream(int sampleRate, int channels,
                                       std::function<int(float* out, int frames)> render);
 void FreeTempoOutputStream(std::uint32_t stream);
+// Queues render behind a playing stream, which continues with it when its own render ends.
+bool QueueTempoContinuation(std::uint32_t playing, int sampleRate, int channels,
+                            std::function<int(float* out, int frames)> render);
 void FreeEngineSource(std::uint32_t source);
 
 }  // namespace corvellum

@@ -214,7 +214,8 @@ bool FlushStream(Handle stream);
 // 0 once the first frame of `next` is heard (SyncKind::kNextStarted). Replaces an earlier queued
 // procedure. kErrorNotAvailable on a source stream, kErrorEnded once the stream has ended.
 bool QueueNextProc(Handle stream, int sampleRate, int channels, StreamProc next);
-// Drops the queued procedure, if any; the stream then ends as usual.
+// Drops the queued procedure; the stream then ends as usual. kErrorNotAvailable when there was
+// none: nothing was queued, or the procedure already took over (it is in use from then on).
 bool ClearQueuedProc(Handle stream);
 bool HasQueuedProc(Handle stream);
 

@@ -469,6 +469,7 @@ bool Stream::queueNext(int sampleRate, int channels, StreamProc proc) {
 
 bool Stream::clearQueued() {
     if (released_) return Fail(kErrorHandle);
+    if (!next_) return Fail(kErrorNotAvailable);
     next_.reset();
     return true;
 }
