@@ -158,6 +158,7 @@ struct RuleCase {
     const char* name;
     int repeatMode;
     bool autoAdvance;
+    bool shuffle;
     int current;
     int queued;  // -1: the change is left to the end of stream
 };
@@ -168,6 +169,8 @@ TEST_P(GaplessRuleTest, RepeatAndAdvanceRulesChooseWhatIsQueued) {
     const RuleCase& k = GetParam();
     ctx_.settings.playback.repeatMode = k.repeatMode;
     ctx_.settings.playback.autoAdvance = k.autoAdvance;
+    ctx_.settings.playback.shuffle = k.shuffle;
+    draws_ = {0, 2};  // with shuffle: 0 is the current entry, drawn again, then 2
     StartOutput(false);
     SetPlaylist(Tones(3, "t", 2.0));
     ctx_.hooks.playEntry(k.current, true);
@@ -177,11 +180,12 @@ TEST_P(GaplessRuleTest, RepeatAndAdvanceRulesChooseWhatIsQueued) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, GaplessRuleTest,
-                         ::testing::Values(RuleCase{"Following", 0, true, 0, 1},
-                                           RuleCase{"RepeatTrack", 1, true, 1, 1},
-                                           RuleCase{"RepeatAllWraps", 2, true, 2, 0},
-                                           RuleCase{"EndOfList", 0, true, 2, -1},
-                                           RuleCase{"LoadsPausedAtEnd", 0, false, 0, -1}),
+                         ::testing::Values(RuleCase{"Following", 0, true, false, 0, 1},
+                                           RuleCase{"RepeatTrack", 1, true, false, 1, 1},
+                                           RuleCase{"RepeatAllWraps", 2, true, false, 2, 0},
+                                           RuleCase{"Shuffle", 0, true, true, 0, 2},
+                                           RuleCase{"EndOfList", 0, true, false, 2, -1},
+                                           RuleCase{"LoadsPausedAtEnd", 0, false, false, 0, -1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GaplessPlayTest, UserCommandsDropTheQueuedEntry) {
