@@ -383,10 +383,9 @@ void Stream::fill(int bufferMs, std::vector<std::function<void()>>* due) {
             stereo_.resize(std::size_t(got) * kMixChannels);
             ToStereo(block_.data(), got, channels_, stereo_.data());
         }
-        if (endFlag && next_) {
-            switchToNext();
-            endFlag = false;
-        }
+        // A queued procedure continues the stream: no end, and the resampler is not flushed.
+        const bool switching = endFlag && next_;
+        if (switching) endFlag = false;
         if (endFlag) ended_ = true;
         if (resample && resampler_) {
             resampled_.resize(std::size_t(std::ceil((got + 64) * ratio) + 64) * kMixChannels);
@@ -425,6 +424,11 @@ void Stream::fill(int bufferMs, std::vector<std::function<void()>>* due) {
                 history_.erase(history_.begin(),
                                history_.end() - std::ptrdiff_t(kPrimeFrames * kMixChannels));
             }
+        }
+        // After this block's frames, so that the mark falls where the old audio ends.
+        if (switching) {
+            switchToNext();
+            continue;
         }
         if (got == 0 && !endFlag) break;  // a procedure with nothing yet: try next period
     }
