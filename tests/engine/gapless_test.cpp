@@ -157,6 +157,33 @@ TEST_F(EngineTest, ContinuationAnnouncesItselfOnceBeforeTheEnd) {
     EXPECT_TRUE(endAfterNext->load());
 }
 
+// A recording keeps the layout it was started with: a mono continuation is written to both
+// channels of a stereo file, and a stereo one folded into a mono file.
+TEST_F(EngineTest, RecordingKeepsItsChannelCountAcrossTheContinuation) {
+    for (const auto [first, second] : {std::pair{2, 1}, std::pair{1, 2}}) {
+        StartFileOutput();
+        const std::int64_t n1 = 22050, n2 = 22050;
+        const Handle stream =
+            CreateProcStream(44100, first, Player(SinePiece(44100, first, 0, n1)));
+        ASSERT_NE(stream, 0u);
+        const auto recording = dir_ / ("rec" + std::to_string(first) + ".wav");
+        ASSERT_NE(StartEncoder(stream, EncoderKind::kWav, "", recording.string()), 0u);
+        ASSERT_TRUE(QueueNextProc(stream, 44100, second, Player(SinePiece(44100, second, n1, n2))));
+        ASSERT_TRUE(Play(stream));
+        ASSERT_TRUE(WaitUntilStopped(stream));
+        ASSERT_TRUE(FreeStream(stream));
+        StopAndReadOutput();
+        Audio rec;
+        ASSERT_TRUE(corvellum::test::ReadWav(recording, &rec));
+        EXPECT_EQ(rec.channels, first);
+        EXPECT_EQ(rec.frames(), std::size_t(n1 + n2));
+        // The file starts with the tone itself: no fade, so the onset is the first frame.
+        const Heard h = Measure(rec, kHz, n1);
+        EXPECT_LT(h.worst, 1e-3) << first << " then " << second << ", at frame " << h.worstAt;
+        EXPECT_LT(std::abs(h.shiftFrames), 0.01);
+    }
+}
+
 TEST_F(EngineTest, ClearedContinuationLetsTheStreamEndAfterItsOwnFrames) {
     StartFileOutput();
     const Audio a = SinePiece(44100, 2, 0, 22050);
