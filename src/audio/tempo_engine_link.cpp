@@ -28,6 +28,11 @@ std::uint32_t CreateTempoOutputStream(int sampleRate, int channels,
     return engine::CreateProcStream(sampleRate, channels, std::move(render));
 }
 
+bool QueueTempoContinuation(std::uint32_t playing, int sampleRate, int channels,
+                            std::function<int(float* out, int frames)> render) {
+    return engine::QueueNextProc(playing, sampleRate, channels, std::move(render));
+}
+
 void FreeTempoOutputStream(std::uint32_t stream) {
     if (stream != 0) engine::FreeStream(stream);
 }

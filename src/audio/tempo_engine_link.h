@@ -17,6 +17,9 @@ std::uint32_t CreateTempoOutputStream(int sampleRate, int channels,
 void FreeTempoOutputStream(std::uint32_t stream);
 // Frames the output stream produced that are not heard yet (its buffer and the device's).
 std::int64_t UnheardOutputFrames(std::uint32_t stream);
+// Queues render behind a playing stream, which continues with it when its own render ends.
+bool QueueTempoContinuation(std::uint32_t playing, int sampleRate, int channels,
+                            std::function<int(float* out, int frames)> render);
 void FreeEngineSource(std::uint32_t source);
 
 }  // namespace corvellum

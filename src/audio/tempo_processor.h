@@ -42,6 +42,17 @@ class TempoProcessor {
     virtual double positionSeconds() const = 0;
     virtual void seek(double seconds) = 0;
     virtual std::uint32_t sourceHandle() const = 0;
+
+    // Gapless: attaches to `source` and queues its output behind `playing` (another
+    // processor's stream), which then plays it from the frame after its own last one. Returns
+    // `playing`, or 0 when this kind cannot (nothing is attached then).
+    virtual std::uint32_t createContinuation(std::uint32_t /*playing*/, std::uint32_t /*source*/,
+                                             float /*sampleRate*/) {
+        return 0;
+    }
+    // The continuation took the output stream over: forgets it without freeing it, and lets
+    // go of the source as release() would.
+    virtual void releaseKeepingOutput() { release(); }
 };
 
 }  // namespace corvellum

@@ -32,6 +32,36 @@ std::uint32_t TempoProcessorBase::create(std::uint32_t source, float sampleRate)
     return output;
 }
 
+std::uint32_t TempoProcessorBase::createContinuation(std::uint32_t playing, std::uint32_t source,
+                                                     float sampleRate) {
+    release();
+    if (playing == 0 || !attachEngineSource(EngineTempoSource(source), sampleRate)) return 0;
+    OutputFormat format;
+    {
+        std::lock_guard lock(lock_);
+        format = outputFormatLocked();
+    }
+    const bool queued =
+        QueueTempoContinuation(playing, format.sampleRate, format.channels,
+                               [this](float* out, int frames) { return render(out, frames); });
+    std::lock_guard lock(lock_);
+    if (!queued) {
+        resetLocked();
+        return 0;
+    }
+    sourceHandle_ = source;
+    outputHandle_ = playing;
+    return playing;
+}
+
+void TempoProcessorBase::releaseKeepingOutput() {
+    {
+        std::lock_guard lock(lock_);
+        outputHandle_ = 0;
+    }
+    release();
+}
+
 void TempoProcessorBase::release() {
     const bool freeSource = owner_ == SourceOwner::kOutputStream;
     std::uint32_t output = 0, source = 0;

@@ -30,6 +30,9 @@ class TempoProcessorBase : public TempoProcessor {
     double positionSeconds() const override;
     void seek(double seconds) override;
     std::uint32_t sourceHandle() const override;
+    std::uint32_t createContinuation(std::uint32_t playing, std::uint32_t source,
+                                     float sampleRate) override;
+    void releaseKeepingOutput() override;
 
     // The output stream's procedure: interleaved frames, with kTempoRenderEnd at the end.
     virtual int render(float* out, int frames) = 0;

@@ -49,6 +49,11 @@ void DiscardTempoProcessor() {
     gCurrent.reset();
 }
 
+std::unique_ptr<TempoProcessor> ReplaceCurrentTempoProcessor(std::unique_ptr<TempoProcessor> next) {
+    std::swap(gCurrent, next);
+    return next;
+}
+
 void SetTempoProcessorFactory(TempoProcessorFactory factory) {
     gFactory = std::move(factory);
 }

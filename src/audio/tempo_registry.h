@@ -17,6 +17,8 @@ int SelectedTempoKind();
 TempoProcessor* CurrentTempoProcessor();
 // Releases and destroys the current processor, if any.
 void DiscardTempoProcessor();
+// Makes `next` the current processor and hands back the one it replaces, unreleased.
+std::unique_ptr<TempoProcessor> ReplaceCurrentTempoProcessor(std::unique_ptr<TempoProcessor> next);
 
 // A new processor of the given kind (0..2), or null.
 std::unique_ptr<TempoProcessor> MakeTempoProcessor(int kind);

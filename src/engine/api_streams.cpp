@@ -310,13 +310,15 @@ std::uint32_t SetSync(Handle handle, SyncKind kind, std::function<void()> callba
     if (e.stream) {
         std::lock_guard lock(e.stream->mutex);
         // Metadata and download events belong to the source; the end belongs to the stream.
-        if (kind == SyncKind::kEnd || !e.stream->source()) {
+        if (kind == SyncKind::kEnd || kind == SyncKind::kNextStarted || !e.stream->source()) {
             return e.stream->syncs().add(kind, std::move(callback), oneTime);
         }
         object = e.stream->source();
     }
     if (!object) return Fail(kErrorHandle), 0;
-    if (kind == SyncKind::kEnd) return Fail(kErrorNotAvailable), 0;
+    if (kind == SyncKind::kEnd || kind == SyncKind::kNextStarted) {
+        return Fail(kErrorNotAvailable), 0;
+    }
     SourceSyncs& syncs = *object->syncs;
     std::uint32_t id = 0;
     bool runNow = false;

@@ -212,6 +212,17 @@ bool Stop(Handle stream);  // stops and drops the buffer; Play continues from th
 ActiveState IsActive(Handle stream);
 bool FlushStream(Handle stream);
 
+// Gapless continuation of a procedure stream: when its procedure ends, `next` (at its own rate
+// and channel count) takes over from the following frame instead of the stream ending. The
+// stream keeps its effects, encoders, volume and playback-rate factor; its position restarts at
+// 0 once the first frame of `next` is heard (SyncKind::kNextStarted). Replaces an earlier queued
+// procedure. kErrorNotAvailable on a source stream, kErrorEnded once the stream has ended.
+bool QueueNextProc(Handle stream, int sampleRate, int channels, StreamProc next);
+// Drops the queued procedure; the stream then ends as usual. kErrorNotAvailable when there was
+// none: nothing was queued, or the procedure already took over (it is in use from then on).
+bool ClearQueuedProc(Handle stream);
+bool HasQueuedProc(Handle stream);
+
 enum class Attribute {
     kFrequency,  // playback rate in Hz (the source rate = normal speed)
     kVolume,     // 0..10: up to 1 on OutputConfig::logVolumeCurve, linear above, at most 4
@@ -232,7 +243,17 @@ bool FreeStream(Handle handle);
 // or stalled the range request); playback went on from where it was.
 // kReconnecting: a live network source lost its connection and is reconnecting (once per loss);
 // kReconnected: it plays again after that.
-enum class SyncKind { kEnd, kMeta, kDownload, kSeekFailed, kReconnecting, kReconnected };
+// kNextStarted: the procedure queued with QueueNextProc took over and its first frame reached the
+// output.
+enum class SyncKind {
+    kEnd,
+    kMeta,
+    kDownload,
+    kSeekFailed,
+    kReconnecting,
+    kReconnected,
+    kNextStarted
+};
 // The callback runs on an engine thread; it must only post to the UI thread. kEnd needs a
 // playing stream; kMeta and kDownload may be set on a source or on the stream that plays it.
 // A kDownload sync set after the download finished runs at once, on the calling thread.

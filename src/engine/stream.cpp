@@ -13,6 +13,8 @@ constexpr int kBlockFrames = 4096;
 constexpr int kMaxBufferMs = 5000;
 // Room above the buffer length for one resampled block.
 constexpr std::size_t kRingMarginFrames = 1u << 16;
+// Frames of history that prime a resampler started mid-stream (more than its filter's half).
+constexpr std::size_t kPrimeFrames = 128;
 // The log curve spans 60 dB: volume 0.5 is -30 dB, 0 is silence.
 constexpr float kLogCurveRangeDb = 60.0f;
 
@@ -117,9 +119,20 @@ void Stream::dropQueued(std::int64_t newPosition) {
     }
     carry_.clear();
     anchors_.clear();
+    if (!switches_.empty()) {
+        // The continuation already took over: its event fires at the next fill, and the
+        // position goes on from what it produced.
+        for (Switch& sw : switches_) sw.ringIndex = voice_->ring.readIndex();
+        newPosition = produced_;
+    }
     voice_->ending.store(false);
     basePosition_ = produced_ = newPosition;
     if (resampler_) src_reset(resampler_);
+    history_.clear();
+    skipOut_ = oldRatioOut_ = 0;
+    heldIn_ = 0;
+    appliedRatio_ = targetRatio_ = 0;
+    primed_ = false;
     voice_->starved.store(false);
 }
 
@@ -154,6 +167,10 @@ std::int64_t Stream::position() {
     if (anchors_.empty() || anchors_.front().ringIndex > read) return basePosition_;
     const Anchor& a = anchors_.front();
     const auto pos = a.position + std::int64_t(std::llround(double(read - a.ringIndex) * a.step));
+    // Before a continuation is heard, the old timeline ends where its producer ended.
+    for (const Switch& sw : switches_) {
+        if (sw.ringIndex > read) return std::min(pos, sw.endPosition);
+    }
     return std::min(pos, produced_);
 }
 
@@ -254,6 +271,7 @@ bool Stream::removeDsp(std::uint32_t id) {
 
 void Stream::addEncoder(std::shared_ptr<Encoder> encoder) {
     encoders_.push_back(std::move(encoder));
+    encoderChannels_.push_back(channels_);
 }
 
 int Stream::pull(float* out, int frames, bool* ended) {
@@ -308,6 +326,7 @@ bool Stream::wantsData() {
 void Stream::fill(int bufferMs, std::vector<std::function<void()>>* due) {
     if (released_ || state_ != ActiveState::kPlaying) return;
     flushCarry();
+    collectHeardSwitches(due);
     if (ended_) {
         if (voice_->ring.size() == 0 && carry_.empty()) {
             state_ = ActiveState::kStopped;
@@ -322,15 +341,34 @@ void Stream::fill(int bufferMs, std::vector<std::function<void()>>* due) {
     const std::size_t target = std::max<std::size_t>(
         256, std::min<std::size_t>(std::size_t(seconds * mixRate_),
                                    voice_->ring.capacity() - kRingMarginFrames));
-    const bool resample = frequency_ != float(mixRate_);
-    if (resample && !resampler_) {
-        int error = 0;
-        // The stream's only rate conversion, so it must be clean up to the top of the band.
-        resampler_ = src_new(SRC_SINC_MEDIUM_QUALITY, kMixChannels, &error);
-    }
     while (carry_.empty() && voice_->ring.size() < target && !ended_) {
-        const std::size_t need = target - voice_->ring.size();
+        // Read at each block: a continuation may have changed the rate.
+        const bool resample = resampling_ || frequency_ != float(mixRate_);
         const double ratio = double(mixRate_) / frequency_;
+        if (resample && !resampler_) {
+            int error = 0;
+            // The stream's only rate conversion, so it must be clean up to the top of the band.
+            resampler_ = src_new(SRC_SINC_MEDIUM_QUALITY, kMixChannels, &error);
+            appliedRatio_ = 0;
+        }
+        if (resample && resampler_ && !resampling_) primeResampler();
+        resampling_ = resample && resampler_;
+        if (resampling_ && ratio != targetRatio_) {
+            targetRatio_ = ratio;
+            if (appliedRatio_ == 0) {
+                src_set_ratio(resampler_, ratio);
+                appliedRatio_ = ratio;
+            } else {
+                // The frames the resampler still holds belong to the old rate: they leave at
+                // the old ratio, then the new one applies from the next frame on. Changing at
+                // once would stretch them; libsamplerate's own glide would stretch a block.
+                oldRatioOut_ = long(std::ceil(heldIn_ * appliedRatio_ - 1e-9));
+                if (primed_) skipOut_ = oldRatioOut_;
+                applyPendingRatio();
+            }
+        }
+        primed_ = false;
+        const std::size_t need = target - voice_->ring.size();
         int frames = int(std::min<double>(kBlockFrames, std::floor(need / ratio)));
         frames = std::max(frames, 1);
         block_.resize(std::size_t(frames) * channels_);
@@ -346,10 +384,13 @@ void Stream::fill(int bufferMs, std::vector<std::function<void()>>* due) {
             for (auto& dsp : dsps_) {
                 if (dsp.proc) dsp.proc(block_.data(), got, channels_, rate_);
             }
-            for (auto& encoder : encoders_) encoder->write(block_.data(), got);
+            writeEncoders(got);
             stereo_.resize(std::size_t(got) * kMixChannels);
             ToStereo(block_.data(), got, channels_, stereo_.data());
         }
+        // A queued procedure continues the stream: no end, and the resampler is not flushed.
+        const bool switching = endFlag && next_;
+        if (switching) endFlag = false;
         if (endFlag) ended_ = true;
         if (resample && resampler_) {
             resampled_.resize(std::size_t(std::ceil((got + 64) * ratio) + 64) * kMixChannels);
@@ -357,23 +398,136 @@ void Stream::fill(int bufferMs, std::vector<std::function<void()>>* due) {
             data.data_in = stereo_.data();
             data.input_frames = got;
             data.data_out = resampled_.data();
-            data.output_frames = long(resampled_.size() / kMixChannels);
-            data.src_ratio = ratio;
             data.end_of_input = ended_ ? 1 : 0;
             long offset = 0;
             do {
+                data.output_frames = long(resampled_.size() / kMixChannels);
+                if (oldRatioOut_ > 0)
+                    data.output_frames = std::min(data.output_frames, oldRatioOut_);
+                data.src_ratio = appliedRatio_;
                 if (src_process(resampler_, &data) != 0) break;
-                pushMixed(resampled_.data(), int(data.output_frames_gen), startPosition);
+                heldIn_ +=
+                    double(data.input_frames_used) - double(data.output_frames_gen) / appliedRatio_;
+                if (oldRatioOut_ > 0) {
+                    oldRatioOut_ -= data.output_frames_gen;
+                    applyPendingRatio();
+                }
+                const long skip = std::min(skipOut_, data.output_frames_gen);
+                skipOut_ -= skip;
+                pushMixed(resampled_.data() + skip * kMixChannels,
+                          int(data.output_frames_gen - skip), startPosition);
                 offset += data.input_frames_used;
                 data.data_in = stereo_.data() + offset * kMixChannels;
                 data.input_frames -= data.input_frames_used;
             } while (data.output_frames_gen > 0 && (data.input_frames > 0 || ended_));
         } else if (got > 0) {
             pushMixed(stereo_.data(), got, startPosition);
+            const std::size_t keep = std::min<std::size_t>(std::size_t(got), kPrimeFrames);
+            history_.insert(history_.end(), stereo_.end() - std::ptrdiff_t(keep * kMixChannels),
+                            stereo_.end());
+            if (history_.size() > kPrimeFrames * kMixChannels) {
+                history_.erase(history_.begin(),
+                               history_.end() - std::ptrdiff_t(kPrimeFrames * kMixChannels));
+            }
+        }
+        // After this block's frames, so that the mark falls where the old audio ends.
+        if (switching) {
+            switchToNext();
+            continue;
         }
         if (got == 0 && !endFlag) break;  // a procedure with nothing yet: try next period
     }
     voice_->ending.store(ended_);
+}
+
+void Stream::primeResampler() {
+    // Started mid-stream (a continuation at another rate), a resampler would begin from
+    // silence and ring. Fed the frames just played at unity first, it carries on from them;
+    // what it still holds of them comes out again and is skipped.
+    const long frames = long(history_.size() / kMixChannels);
+    if (frames == 0) return;
+    src_set_ratio(resampler_, 1.0);
+    appliedRatio_ = targetRatio_ = 1.0;
+    std::vector<float> out(history_.size() + 64 * kMixChannels);
+    SRC_DATA data{};
+    data.data_in = history_.data();
+    data.input_frames = frames;
+    data.data_out = out.data();
+    data.output_frames = long(out.size() / kMixChannels);
+    data.src_ratio = 1.0;
+    if (src_process(resampler_, &data) != 0) return;
+    heldIn_ = double(data.input_frames_used - data.output_frames_gen);
+    history_.clear();
+    primed_ = true;
+}
+
+void Stream::applyPendingRatio() {
+    if (oldRatioOut_ > 0 || appliedRatio_ == targetRatio_) return;
+    src_set_ratio(resampler_, targetRatio_);
+    appliedRatio_ = targetRatio_;
+    oldRatioOut_ = 0;
+}
+
+bool Stream::queueNext(int sampleRate, int channels, StreamProc proc) {
+    if (released_) return Fail(kErrorHandle);
+    if (!proc_) return Fail(kErrorNotAvailable);
+    if (ended_) return Fail(kErrorEnded);
+    next_ = Next{sampleRate, channels, std::move(proc)};
+    return true;
+}
+
+bool Stream::clearQueued() {
+    if (released_) return Fail(kErrorHandle);
+    if (!next_) return Fail(kErrorNotAvailable);
+    next_.reset();
+    return true;
+}
+
+void Stream::switchToNext() {
+    // Frames still inside the resampler belong to the old timeline; they come out within a
+    // few frames of this mark, which is close enough for the position and the event.
+    switches_.push_back(Switch{voice_->ring.writeIndex() + carryFrames(), produced_});
+    // The playback-rate factor carries over to the new rate.
+    frequency_ = float(double(frequency_) * next_->rate / rate_);
+    rate_ = next_->rate;
+    channels_ = next_->channels;
+    proc_ = std::move(next_->proc);
+    next_.reset();
+    produced_ = 0;
+    anchors_.push_back(Anchor{voice_->ring.writeIndex() + carryFrames(), 0, step()});
+}
+
+void Stream::collectHeardSwitches(std::vector<std::function<void()>>* due) {
+    const std::uint64_t read = voice_->ring.readIndex();
+    while (!switches_.empty() && switches_.front().ringIndex <= read) {
+        switches_.pop_front();
+        syncs_.collect(SyncKind::kNextStarted, due);
+    }
+}
+
+void Stream::writeEncoders(int frames) {
+    for (std::size_t i = 0; i < encoders_.size(); ++i) {
+        const int want = encoderChannels_[i];
+        if (want == channels_) {
+            encoders_[i]->write(block_.data(), frames);
+            continue;
+        }
+        // A continuation with another channel count: the file keeps its own layout.
+        stereo_.resize(std::size_t(frames) * kMixChannels);
+        ToStereo(block_.data(), frames, channels_, stereo_.data());
+        encoderBlock_.assign(std::size_t(frames) * want, 0.0f);
+        for (int f = 0; f < frames; ++f) {
+            const float l = stereo_[2 * f], r = stereo_[2 * f + 1];
+            float* out = encoderBlock_.data() + std::size_t(f) * want;
+            if (want == 1) {
+                out[0] = 0.5f * (l + r);
+            } else {
+                out[0] = l;
+                out[1] = r;
+            }
+        }
+        encoders_[i]->write(encoderBlock_.data(), frames);
+    }
 }
 
 void Stream::release() {
@@ -382,6 +536,8 @@ void Stream::release() {
     silenceVoice();
     for (auto& encoder : encoders_) encoder->stop();
     encoders_.clear();
+    encoderChannels_.clear();
+    next_.reset();
     dsps_.clear();
     syncs_.clear();
 }
@@ -394,6 +550,7 @@ void Stream::resetForMixRate(int mixRate) {
         src_delete(resampler_);
         resampler_ = nullptr;
     }
+    resampling_ = false;
     if (source_) {
         std::lock_guard lock(source_->mutex);
         source_->source->seek(heard);

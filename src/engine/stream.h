@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "engine/encoder.h"
@@ -68,6 +69,11 @@ class Stream {
     // The mix rate changed (a new device): what is queued is dropped, the position is kept.
     void resetForMixRate(int mixRate);
 
+    // Gapless continuation (see QueueNextProc).
+    bool queueNext(int sampleRate, int channels, StreamProc proc);
+    bool clearQueued();
+    bool hasQueued() const { return next_.has_value(); }
+
   private:
     struct Dsp {
         std::uint32_t id;
@@ -120,6 +126,41 @@ class Stream {
     std::vector<float> carry_;
     std::size_t carryFrames() const { return carry_.size() / kMixChannels; }
     void flushCarry();
+
+    struct Next {
+        int rate;
+        int channels;
+        StreamProc proc;
+    };
+    // Where a queued procedure took over in the ring, and the last position before it: until
+    // the mixer reads past it, the position stays on the old timeline.
+    struct Switch {
+        std::uint64_t ringIndex;
+        std::int64_t endPosition;
+    };
+    void switchToNext();
+    void collectHeardSwitches(std::vector<std::function<void()>>* due);
+    std::optional<Next> next_;
+    std::deque<Switch> switches_;
+    // Once a stream resamples it keeps doing so, so a continuation at the mix rate does not
+    // lose the resampler's pending frames.
+    bool resampling_ = false;
+    // The ratio libsamplerate runs at, the one wanted, and the input frames it holds that have
+    // not come out yet (to finish them at the ratio they were fed at).
+    double appliedRatio_ = 0, targetRatio_ = 0, heldIn_ = 0;
+    long oldRatioOut_ = 0;  // output frames still due at appliedRatio_ before targetRatio_
+    // The last mixed frames pushed without resampling, to prime a resampler started mid-stream,
+    // and how many of its first output frames repeat them.
+    std::vector<float> history_;
+    long skipOut_ = 0;
+    bool primed_ = false;
+    void primeResampler();
+    void applyPendingRatio();
+    // Channel count each encoder was opened with: a continuation with another count is
+    // converted for it.
+    std::vector<int> encoderChannels_;
+    std::vector<float> encoderBlock_;
+    void writeEncoders(int frames);
 };
 
 // The gain a volume value gives on the chosen curve.

@@ -435,4 +435,36 @@ bool PlayerOpenEntry(PlayerContext& ctx, int index) {
     return opened;
 }
 
+void PlayerPrepareSource(PlayerContext& ctx, const std::string& path, engine::CancelFlag cancel,
+                         std::function<void(engine::Handle source)> done) {
+    MediaRequest request;
+    request.path = path;
+    request.midiSinc = ctx.settings.midi.sincInterp;
+    request.soundFont = ctx.state.soundFont;
+    TasksOf(ctx).run(
+        [request = std::move(request), done = std::move(done)](const CancelFlag& flag) {
+            const PreparedMedia result = PrepareMedia(request, flag);
+            const engine::Handle source = result.source;
+            return BackgroundTasks::Result{[flag, source, done] {
+                                               if (flag && flag->load()) {
+                                                   if (source != 0) engine::FreeStream(source);
+                                                   done(0);
+                                                   return;
+                                               }
+                                               done(source);
+                                           },
+                                           [source] {
+                                               if (source != 0) engine::FreeStream(source);
+                                           }};
+        },
+        cancel);
+}
+
+void PlayerAdoptContinuation(PlayerContext& ctx, engine::Handle source, bool processorOwnsSource) {
+    PlayerState& s = ctx.state;
+    TakeSourceFacts(s, source);
+    s.sourceStream = processorOwnsSource ? 0 : source;
+    LoadPlayerChapters(ctx, s.tagStream);
+}
+
 }  // namespace corvellum

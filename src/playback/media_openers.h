@@ -44,4 +44,13 @@ bool PlayerOpenFile(PlayerContext& ctx, const std::string& path);
 bool PlayerOpenUrl(PlayerContext& ctx, const std::string& url, bool silent);
 bool PlayerOpenEntry(PlayerContext& ctx, int index);
 
+// Gapless: opens the source of a local file on the open executor while the current media goes
+// on playing. `done` runs on the window's thread with the source, or 0 when it cannot be
+// opened or `cancel` was set; the source is then the caller's.
+void PlayerPrepareSource(PlayerContext& ctx, const std::string& path, engine::CancelFlag cancel,
+                         std::function<void(engine::Handle source)> done);
+// The playing stream went on with `source`: it becomes the current media's source and tag
+// channel (sample rate, bitrate, chapters). A SoundTouch processor owns its source.
+void PlayerAdoptContinuation(PlayerContext& ctx, engine::Handle source, bool processorOwnsSource);
+
 }  // namespace corvellum

@@ -1,6 +1,7 @@
 #include "playback/playlist_play.h"
 
 #include "i18n/translate.h"
+#include "playback/gapless_ahead.h"
 #include "playback/media_openers.h"
 #include "playback/player_feedback.h"
 #include "playback/player_position.h"
@@ -84,6 +85,7 @@ void PlayEntryStepping(PlaylistPlayer& player, int index, bool start, int step) 
     PlayerContext& ctx = player.ctx;
     PlayerState& s = ctx.state;
     if (s.playBusy || index < 0 || index >= ctx.playlist.size()) return;
+    GaplessCancel(player);
     s.playBusy = true;
     if (s.playStream != 0 && ctx.playlist.hasCurrent()) {
         SavePlayerPosition(ctx, ctx.playlist.current());
@@ -94,6 +96,10 @@ void PlayEntryStepping(PlaylistPlayer& player, int index, bool start, int step) 
 }
 
 }  // namespace
+
+void PlaylistAnnounceStarted(PlaylistPlayer& player) {
+    EntryStarted(player, true, 0);
+}
 
 void PlaylistPlayEntry(PlaylistPlayer& player, int index, bool start) {
     PlayEntryStepping(player, index, start, +1);

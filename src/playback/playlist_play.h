@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,8 @@ struct PlaylistPlayer {
     PlaylistPlayerHooks hooks;
     // Counts play requests; a failing open of an older one does not move on to its next entry.
     std::uint64_t playRequests = 0;
+    // The next entry opened ahead for a seamless change (gapless_ahead.h).
+    std::shared_ptr<struct GaplessAhead> gapless;
 };
 
 // Opens entry `index` (paused at once unless start). A failing entry moves on to the next one,
@@ -56,6 +59,10 @@ void PlaylistNextEntry(PlaylistPlayer& player, bool start);
 
 // Plays currentIndex + count, clamped to the list, unless that is the current entry.
 void PlaylistMoveByTracks(PlaylistPlayer& player, int count);
+
+// What an entry that started says and updates (recent files, the manager's selection, the
+// track-change announcement), for an entry that took over without an open.
+void PlaylistAnnounceStarted(PlaylistPlayer& player);
 
 // Points the context's playEntry, playEntryBackward, nextEntry and moveByTracks hooks at this
 // model.

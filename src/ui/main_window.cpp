@@ -11,14 +11,15 @@
 #include "engine/engine.h"
 #include "i18n/translate.h"
 #include "playback/audio_output.h"
+#include "playback/gapless_ahead.h"
 #include "playback/media_openers.h"
 #include "playback/player_position.h"
 #include "playback/playlist_play_commands.h"
 #include "playback/playlist_play_state.h"
 #include "playback/tag_channel.h"
 #include "playlist/folder_scan.h"
-#include "settings/atomic_file.h"
 #include "podcasts/download_manager.h"
+#include "settings/atomic_file.h"
 #include "settings/settings_file.h"
 #include "shell/command_ids.h"
 #include "ui/control_names.h"
@@ -294,6 +295,7 @@ void MainWindow::onStatusTimer() {
     // The encoder ends by itself when its stream is freed; the user hears that it did.
     CheckRecordingEnded(recorder_);
     sleep_.tick();
+    GaplessTick(*playlist_);
     refreshStatusBar();
     refreshDesktopServices();
 }
