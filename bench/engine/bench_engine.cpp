@@ -2,9 +2,7 @@
 // playing stream with an empty effect chain to the "null" device in fast mode (the playback path
 // without the real-time wait). Counter rtf = audio seconds per CPU second of the process.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -14,8 +12,7 @@
 #include <vector>
 
 #include "engine/engine.h"
-
-extern char** environ;
+#include "support/run_ffmpeg.h"
 
 namespace {
 
@@ -31,18 +28,6 @@ double PeakRssMb() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss / 1024.0;
-}
-
-bool Ffmpeg(std::vector<std::string> args) {
-    args.insert(args.begin(), {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y"});
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv.data(), environ) != 0) return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // The 10-minute test file of a kind, made once (or the file CORVELLUM_BENCH_MEDIA names).
@@ -64,7 +49,7 @@ std::string Media(const std::string& ext) {
                                          "[0][1]amerge=inputs=2"};
         if (ext == "mp3") args.insert(args.end(), {"-c:a", "libmp3lame", "-b:a", "192k"});
         args.push_back(path.string());
-        if (!Ffmpeg(args)) return {};
+        if (!corvellum::test::RunFfmpeg(args)) return {};
     }
     return path.string();
 }

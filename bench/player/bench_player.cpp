@@ -3,9 +3,7 @@
 // stage) into the "null" device in fast mode, against the bare decode of the same file.
 // Counters: rtf = audio seconds per wall-clock second, rtf_cpu = per CPU second of the process.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -23,8 +21,7 @@
 #include "playback/effect_chain_port.h"
 #include "playback/media_openers.h"
 #include "playback/player_context.h"
-
-extern char** environ;
+#include "support/run_ffmpeg.h"
 
 namespace {
 
@@ -41,18 +38,6 @@ double WallSeconds() {
         .count();
 }
 
-bool Ffmpeg(std::vector<std::string> args) {
-    args.insert(args.begin(), {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y"});
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv.data(), environ) != 0) return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // Ten minutes of stereo 44.1 kHz MP3 (pink noise and a tone), made once per machine, or the
 // file CORVELLUM_BENCH_MEDIA names.
 std::string Media() {
@@ -61,9 +46,10 @@ std::string Media() {
     std::filesystem::create_directories(dir);
     const auto path = dir / "tenmin.mp3";
     if (!std::filesystem::exists(path) &&
-        !Ffmpeg({"-f", "lavfi", "-i", "anoisesrc=d=600:c=pink:a=0.2:r=44100", "-f", "lavfi", "-i",
-                 "sine=f=440:d=600:r=44100", "-filter_complex", "[0][1]amerge=inputs=2", "-c:a",
-                 "libmp3lame", "-b:a", "192k", path.string()})) {
+        !corvellum::test::RunFfmpeg({"-f", "lavfi", "-i", "anoisesrc=d=600:c=pink:a=0.2:r=44100",
+                                     "-f", "lavfi", "-i", "sine=f=440:d=600:r=44100",
+                                     "-filter_complex", "[0][1]amerge=inputs=2", "-c:a",
+                                     "libmp3lame", "-b:a", "192k", path.string()})) {
         return {};
     }
     return path.string();

@@ -21,18 +21,8 @@ constexpr double kPhase = 1.0;      // radians at t = 0, so the tone starts well
 constexpr double kAmplitude = 0.8;  // before the halving effect below
 constexpr int kMixRate = 44100;     // the output's default rate
 
-// Frames [first, first + count) of the one sine, sampled at `rate` on every channel.
 Audio SinePiece(int rate, int channels, std::int64_t first, std::int64_t count) {
-    Audio a;
-    a.sampleRate = rate;
-    a.channels = channels;
-    a.samples.resize(std::size_t(count) * channels);
-    for (std::int64_t i = 0; i < count; ++i) {
-        const double t = double(first + i) / rate;
-        const auto v = float(kAmplitude * std::sin(2 * std::numbers::pi * kHz * t + kPhase));
-        for (int c = 0; c < channels; ++c) a.samples[std::size_t(i) * channels + c] = v;
-    }
-    return a;
+    return corvellum::test::SinePiece(rate, channels, first, count, kHz, kAmplitude, kPhase);
 }
 
 // A procedure that plays `audio` and ends with its last frame.
@@ -160,7 +150,7 @@ TEST_F(EngineTest, ContinuationAnnouncesItselfOnceBeforeTheEnd) {
 // A recording keeps the layout it was started with: a mono continuation is written to both
 // channels of a stereo file, and a stereo one folded into a mono file.
 TEST_F(EngineTest, RecordingKeepsItsChannelCountAcrossTheContinuation) {
-    for (const auto [first, second] : {std::pair{2, 1}, std::pair{1, 2}}) {
+    for (const auto& [first, second] : {std::pair{2, 1}, std::pair{1, 2}}) {
         StartFileOutput();
         const std::int64_t n1 = 22050, n2 = 22050;
         const Handle stream =

@@ -20,18 +20,8 @@ namespace {
 
 constexpr double kHz = 441.0;
 
-// Frames [first, first + count) of one sine at `rate`, on every channel.
 Audio SinePiece(int rate, int channels, std::int64_t first, std::int64_t count) {
-    Audio a;
-    a.sampleRate = rate;
-    a.channels = channels;
-    a.samples.resize(std::size_t(count) * channels);
-    for (std::int64_t i = 0; i < count; ++i) {
-        const double t = double(first + i) / rate;
-        const auto v = float(0.5 * std::sin(2 * std::numbers::pi * kHz * t + 1.0));
-        for (int c = 0; c < channels; ++c) a.samples[std::size_t(i) * channels + c] = v;
-    }
-    return a;
+    return corvellum::test::SinePiece(rate, channels, first, count, kHz, 0.5, 1.0);
 }
 
 // Records what was said and, for each text, what the database held for one path then.
@@ -92,10 +82,9 @@ class GaplessPlayTest : public PlaylistPlayTest {
     OrderAnnouncer order_;
 };
 
-// The time stretcher at its default settings still shapes the first and last few frames of
-// each entry on its own (it is in the path even when neutral), so the join is checked for time:
-// nothing missing, nothing added, where reopening the next entry at the end leaves a gap of at
-// least one update period.
+// At neutral settings the stretcher is out of the path, so the join must be exact: nothing
+// missing, nothing added and no click, where reopening the next entry at the end leaves a gap of
+// at least one update period.
 TEST_F(GaplessPlayTest, TwoHalvesOfOneSineJoinWithoutAGapAcrossRateAndChannelChange) {
     StartFileOutput();
     // The halves meet at 54/100 s, a frame boundary at both rates.
@@ -125,6 +114,10 @@ TEST_F(GaplessPlayTest, TwoHalvesOfOneSineJoinWithoutAGapAcrossRateAndChannelCha
     // In phase within two frames (a period is 100 frames) and as long as both halves within
     // 2 ms: no gap, no overlap.
     EXPECT_LT(std::abs(h.shiftFrames), 2.0);
+    EXPECT_LT(h.worst, 1e-3) << "at output frame " << h.worstAt << " of the tone";
+    // No step larger than the tone's own steepest one.
+    const double w = 2 * std::numbers::pi * kHz / out.sampleRate;
+    EXPECT_LT(h.largestStep, h.before.amplitude * w * 1.1);
     EXPECT_NEAR(double(h.last - h.onset + 1), 1.54 * out.sampleRate, 0.002 * out.sampleRate);
 }
 

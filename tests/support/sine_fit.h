@@ -11,6 +11,22 @@
 
 namespace corvellum::test {
 
+// Frames [first, first + count) of one sine of `hz` starting at `phase` radians, sampled at
+// `rate` on every channel: two pieces with adjoining frames are one unbroken tone.
+inline Audio SinePiece(int rate, int channels, std::int64_t first, std::int64_t count, double hz,
+                       double amplitude, double phase) {
+    Audio a;
+    a.sampleRate = rate;
+    a.channels = channels;
+    a.samples.resize(std::size_t(count) * channels);
+    for (std::int64_t i = 0; i < count; ++i) {
+        const double t = double(first + i) / rate;
+        const auto v = float(amplitude * std::sin(2 * std::numbers::pi * hz * t + phase));
+        for (int c = 0; c < channels; ++c) a.samples[std::size_t(i) * channels + c] = v;
+    }
+    return a;
+}
+
 // A sine of known frequency fitted over frames [from, to) of channel 0.
 struct Fit {
     double amplitude = 0, phase = 0;

@@ -1,14 +1,11 @@
 #include "support/wav_audio.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 
-extern char** environ;
 
 namespace corvellum::test {
 
@@ -135,19 +132,6 @@ double EstimateFrequency(const Audio& audio) {
         if (a < 0 && b >= 0) ++crossings;
     }
     return crossings * double(audio.sampleRate) / double(frames);
-}
-
-bool RunFfmpeg(const std::vector<std::string>& args) {
-    std::vector<std::string> all = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y"};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv.data(), environ) != 0) return false;
-    int status = 0;
-    if (waitpid(pid, &status, 0) < 0) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace corvellum::test

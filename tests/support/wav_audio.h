@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/run_ffmpeg.h"
+
 namespace corvellum::test {
 
 struct Audio {
@@ -29,8 +31,5 @@ bool ReadWav(const std::filesystem::path& file, Audio* audio);
 
 // Counts rising zero crossings per second of channel 0 (a tone's frequency).
 double EstimateFrequency(const Audio& audio);
-
-// Runs `ffmpeg -hide_banner -loglevel error -y ARGS...` (no shell); true on exit status 0.
-bool RunFfmpeg(const std::vector<std::string>& args);
 
 }  // namespace corvellum::test
