@@ -29,20 +29,8 @@ wait_for_title "Corvellum - a.wav"
 
 # A station address given to a second instance is not dropped for not being a file.
 ffmpeg -loglevel error -i "$UI_WORK/media/a.wav" -c:a libmp3lame -b:a 64k "$UI_WORK/media/b.mp3"
-cat >"$UI_WORK/serve.py" <<'PY'
-import functools, http.server, os, sys
-work = sys.argv[1]
-handler = functools.partial(http.server.SimpleHTTPRequestHandler,
-                            directory=os.path.join(work, "media"))
-srv = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-open(os.path.join(work, "port"), "w").write(str(srv.server_address[1]))
-srv.serve_forever()
-PY
-python3 "$UI_WORK/serve.py" "$UI_WORK" 2>/dev/null &
-SERVER_PID=$!
-trap 'kill $SERVER_PID 2>/dev/null || true' EXIT
-for _ in $(seq 50); do [ -s "$UI_WORK/port" ] && break; sleep 0.1; done
-timeout 10 "$PLAYER" "http://127.0.0.1:$(cat "$UI_WORK/port")/b.mp3" ||
+serve_folder "$UI_WORK/media"
+timeout 10 "$PLAYER" "http://127.0.0.1:$SERVER_PORT/b.mp3" ||
     fail "the second instance did not hand the URL over"
 wait_for_title "Corvellum - b.mp3"
 

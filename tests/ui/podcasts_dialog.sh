@@ -31,24 +31,10 @@ for n in 2 3; do
     printf '{"version":"1.2.0","chapters":[{"startTime":0,"title":"Intro %s"},{"startTime":50,"title":"Part %s"}]}' \
         $n $n >"$FEED_DIR/ep${n}_chapters.json"
 done
-cat >"$UI_WORK/feed_server.py" <<'PY'
-import functools, http.server, os, sys
-work, root = sys.argv[1], sys.argv[2]
-class Quiet(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        with open(os.path.join(work, "requests.txt"), "a") as log:
-            log.write(self.path + "\n")
-srv = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Quiet, directory=root))
-open(os.path.join(work, "port"), "w").write(str(srv.server_address[1]))
-srv.serve_forever()
-PY
-python3 "$UI_WORK/feed_server.py" "$UI_WORK" "$FEED_DIR" &
-SERVER_PID=$!
-trap 'kill $SERVER_PID 2>/dev/null || true' EXIT
-for _ in $(seq 50); do [ -s "$UI_WORK/port" ] && break; sleep 0.1; done
-FEED_URL="http://127.0.0.1:$(cat "$UI_WORK/port")/feed.xml"
+serve_folder "$FEED_DIR"
+FEED_URL="http://127.0.0.1:$SERVER_PORT/feed.xml"
 # The iTunes search answers from the same server: /search serves this file.
-export CORVELLUM_ITUNES_URL="http://127.0.0.1:$(cat "$UI_WORK/port")"
+export CORVELLUM_ITUNES_URL="http://127.0.0.1:$SERVER_PORT"
 printf '{"resultCount":1,"results":[{"collectionName":"Local Test Cast","artistName":"Test Artist","feedUrl":"%s"}]}' \
     "$FEED_URL" >"$FEED_DIR/search"
 
@@ -112,7 +98,7 @@ wait_for_line "Already subscribed or failed"
 xdotool windowfocus --sync "$DIALOG_WID"
 keys alt+a
 focus_new_window '^Add Podcast$' "the Add Podcast box did not open"
-type_feed_url "http://127.0.0.1:$(cat "$UI_WORK/port")/missing.xml"
+type_feed_url "http://127.0.0.1:$SERVER_PORT/missing.xml"
 keys Return
 wait_for_line "Failed to fetch feed"
 focus_new_window '^Podcast Fetch Failed$' "the failure report did not open"
@@ -127,7 +113,7 @@ done
 xdotool search --onlyvisible --name '^Podcast Fetch Failed$' >/dev/null 2>&1 &&
     fail "Enter did not close the failure report"
 # A second feed, typed with a user name and password: they serve the fetch only.
-SECOND_URL="http://127.0.0.1:$(cat "$UI_WORK/port")/second.xml"
+SECOND_URL="http://127.0.0.1:$SERVER_PORT/second.xml"
 xdotool windowfocus --sync "$DIALOG_WID"
 keys alt+a
 focus_new_window '^Add Podcast$' "the Add Podcast box did not open again"

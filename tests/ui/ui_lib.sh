@@ -65,3 +65,15 @@ wait_for_title() {
 speech_lines() {
     wc -l <"$SPEECH" 2>/dev/null || echo 0
 }
+
+# serve_folder ROOT: serves ROOT on 127.0.0.1 until the scenario ends (tools/file_server.py);
+# sets SERVER_PORT. Requests are logged to $UI_WORK/requests.txt.
+serve_folder() {
+    rm -f "$UI_WORK/port"
+    python3 "$UI_HERE/tools/file_server.py" "$UI_WORK" "$1" 2>/dev/null &
+    SERVER_PID=$!
+    trap 'kill $SERVER_PID 2>/dev/null || true' EXIT
+    for _ in $(seq 50); do [ -s "$UI_WORK/port" ] && break; sleep 0.1; done
+    [ -s "$UI_WORK/port" ] || fail "the local file server did not start"
+    SERVER_PORT=$(cat "$UI_WORK/port")
+}

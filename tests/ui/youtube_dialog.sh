@@ -36,22 +36,8 @@ done
 SH
 chmod +x "$FAKE"
 
-cat >"$UI_WORK/web_server.py" <<'PY'
-import functools, http.server, os, sys
-work, root = sys.argv[1], sys.argv[2]
-class Quiet(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        with open(os.path.join(work, "requests.txt"), "a") as log:
-            log.write(self.path + "\n")
-srv = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Quiet, directory=root))
-open(os.path.join(work, "port"), "w").write(str(srv.server_address[1]))
-srv.serve_forever()
-PY
-python3 "$UI_WORK/web_server.py" "$UI_WORK" "$WEB_DIR" &
-SERVER_PID=$!
-trap 'kill $SERVER_PID 2>/dev/null || true' EXIT
-for _ in $(seq 50); do [ -s "$UI_WORK/port" ] && break; sleep 0.1; done
-export CORVELLUM_YOUTUBE_WEB_URL="http://127.0.0.1:$(cat "$UI_WORK/port")"
+serve_folder "$WEB_DIR"
+export CORVELLUM_YOUTUBE_WEB_URL="http://127.0.0.1:$SERVER_PORT"
 
 # result_rows: the Results list's rows, one a line, then "selected: N" for each selected row.
 result_rows() {
