@@ -112,6 +112,14 @@ void Mixer::limit(float* out, int frames) {
     // A hair under the ceiling, so that rounding never lands a sample on or above it.
     constexpr float kRoom = (kLimiterCeiling - kLimiterThreshold) * 0.999f;
     float g = limiterGain_;
+    if (g == 1.0f) {
+        // Most periods are under the threshold with the limiter at rest, and then nothing
+        // changes; the comparison is false for NaN and infinity, so those take the full path.
+        const std::size_t n = std::size_t(frames) * kMixChannels;
+        bool quiet = true;
+        for (std::size_t i = 0; i < n; ++i) quiet &= std::fabs(out[i]) <= kLimiterThreshold;
+        if (quiet) return;
+    }
     for (int i = 0; i < frames; ++i) {
         float* f = out + std::size_t(i) * kMixChannels;
         float peak = 0.0f;
