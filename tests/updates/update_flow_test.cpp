@@ -94,6 +94,18 @@ class UpdateFlowTest : public ::testing::Test {
         return UpdateFlow(tasks_, ui_, speech_, config);
     }
 
+    // A portable copy at version 2.0 that unpacks into its own private folders under tempParent.
+    UpdateFlowConfig PortableConfig(const std::filesystem::path& tempParent) {
+        UpdateFlowConfig config;
+        config.apiBase = server_.Url("");
+        config.buildVersion = "2.0";
+        config.buildCommit = "abcdef1";
+        config.machine = "x86_64";
+        config.portable = true;
+        config.tempParent = tempParent;
+        return config;
+    }
+
     // What the server answers; set through Set(), since the server's threads read it.
     void Set(std::string& field, std::string value) {
         std::lock_guard lock(mutex_);
@@ -169,13 +181,7 @@ TEST_F(UpdateFlowTest, PortableCopyAsksThenInstallsOnlyAVerifiedArchive) {
     test::TempDir temp;
     std::vector<std::string> installed;
     int closes = 0;
-    UpdateFlowConfig config;
-    config.apiBase = server_.Url("");
-    config.buildVersion = "2.0";
-    config.buildCommit = "abcdef1";
-    config.machine = "x86_64";
-    config.portable = true;
-    config.tempParent = temp.path();
+    UpdateFlowConfig config = PortableConfig(temp.path());
     config.startInstaller = [&](const std::filesystem::path& archive) {
         installed.push_back(test::ReadFile(archive));
         return true;
@@ -277,13 +283,7 @@ TEST(DownloadProgressText, PercentAndStatusLine) {
 TEST_F(UpdateFlowTest, ProgressReachesTheDialogThroughTheDispatcherThenItCloses) {
     test::TempDir temp;
     std::vector<std::string> installed;
-    UpdateFlowConfig config;
-    config.apiBase = server_.Url("");
-    config.buildVersion = "2.0";
-    config.buildCommit = "abcdef1";
-    config.machine = "x86_64";
-    config.portable = true;
-    config.tempParent = temp.path();
+    UpdateFlowConfig config = PortableConfig(temp.path());
     config.startInstaller = [&](const std::filesystem::path& archive) {
         installed.push_back(test::ReadFile(archive));
         return true;
@@ -318,13 +318,7 @@ TEST_F(UpdateFlowTest, ProgressReachesTheDialogThroughTheDispatcherThenItCloses)
 TEST_F(UpdateFlowTest, CancelStopsTheTransferKeepsNothingAndSaysSo) {
     test::TempDir temp;
     int installs = 0;
-    UpdateFlowConfig config;
-    config.apiBase = server_.Url("");
-    config.buildVersion = "2.0";
-    config.buildCommit = "abcdef1";
-    config.machine = "x86_64";
-    config.portable = true;
-    config.tempParent = temp.path();
+    UpdateFlowConfig config = PortableConfig(temp.path());
     config.startInstaller = [&](const std::filesystem::path&) { return ++installs > 0; };
     FakeProgressView view;
     UpdateFlow flow(threaded_, ui_, speech_, config, &view, &queue_);
