@@ -33,28 +33,24 @@ void Mixer::render(float* out, int frames, bool paced) {
     for (auto& slot : slots_) {
         Voice* v = slot.load();
         if (!v || !v->active.load(std::memory_order_acquire)) continue;
-        if (!v->consumer.try_lock()) continue;
         const std::size_t got = mixVoice(v, out, std::size_t(frames), paced);
-        v->consumer.unlock();
         if (got < std::size_t(frames)) v->starved.store(true, std::memory_order_release);
     }
-    if (tailMutex_.try_lock()) {
-        const std::size_t n = std::min(tailFrames_, std::size_t(frames));
-        for (std::size_t i = 0; i < n * kMixChannels; ++i) out[i] += tail_[i];
-        std::copy(tail_.begin() + std::ptrdiff_t(n * kMixChannels),
-                  tail_.begin() + std::ptrdiff_t(tailFrames_ * kMixChannels), tail_.begin());
-        std::fill(tail_.begin() + std::ptrdiff_t((tailFrames_ - n) * kMixChannels),
-                  tail_.begin() + std::ptrdiff_t(tailFrames_ * kMixChannels), 0.0f);
-        tailFrames_ -= n;
-        tailMutex_.unlock();
-    }
+    const std::size_t n = std::min(tailFrames_, std::size_t(frames));
+    for (std::size_t i = 0; i < n * kMixChannels; ++i) out[i] += tail_[i];
+    std::copy(tail_.begin() + std::ptrdiff_t(n * kMixChannels),
+              tail_.begin() + std::ptrdiff_t(tailFrames_ * kMixChannels), tail_.begin());
+    std::fill(tail_.begin() + std::ptrdiff_t((tailFrames_ - n) * kMixChannels),
+              tail_.begin() + std::ptrdiff_t(tailFrames_ * kMixChannels), 0.0f);
+    tailFrames_ -= n;
     limit(out, frames);
     left_.fetch_add(1);
 }
 
 // The voice's frames at its gain, ramped to each new gain. A source that is about to run dry
 // (not at its end) fades out so that silence falls on the last frame there is; the voice then
-// waits for a period and a ramp's worth of frames and fades back in.
+// waits for a period and a ramp's worth of frames and fades back in. Returns the frames taken
+// from the ring.
 std::size_t Mixer::mixVoice(Voice* v, float* out, std::size_t frames, bool paced) {
     const float target = std::clamp(v->gain.load(), 0.0f, kMaxStreamGain);
     if (v->applied < 0.0f) v->applied = v->rampTarget = target;
@@ -73,30 +69,37 @@ std::size_t Mixer::mixVoice(Voice* v, float* out, std::size_t frames, bool paced
             v->rampStep = (target - v->applied) / float(kGainRampFrames);
             v->rampLeft = kGainRampFrames;
         }
-        const std::size_t got =
-            v->ring.mixInto(out + done * kMixChannels, count, v->applied, v->rampStep, v->rampLeft);
+        const std::size_t got = v->ring.mixInto(out + done * kMixChannels, count, v->applied,
+                                                v->rampStep, v->rampLeft, v->held.data());
         const std::size_t ramped = std::min(got, v->rampLeft);
         v->rampLeft -= ramped;
         v->applied = v->rampLeft == 0 ? target : v->applied + v->rampStep * float(ramped);
         done += got;
     };
     if (!v->drying && short_) {
-        const std::size_t fade = std::min(available, kGainRampFrames);
-        steady(available - fade);
+        // The fade always takes a whole ramp: when the ring holds less, its last frame is held
+        // for the rest, since a steeper fade is a click.
+        steady(available - std::min(available, kGainRampFrames));
         v->drying = true;
-        v->rampStep = -v->applied / float(std::max<std::size_t>(fade, 1));
-        v->rampLeft = fade;
+        v->rampStep = -v->applied / float(kGainRampFrames);
+        v->rampLeft = kGainRampFrames;
     }
     if (!v->drying) {
         steady(frames);
         return done;
     }
-    const std::size_t n =
-        v->ring.mixInto(out + done * kMixChannels, std::min(frames - done, v->rampLeft), v->applied,
-                        v->rampStep, v->rampLeft);
-    v->rampLeft -= n;
-    v->applied += v->rampStep * float(n);
-    done += n;
+    const std::size_t want = std::min(frames - done, v->rampLeft);
+    const std::size_t got = v->ring.mixInto(out + done * kMixChannels, want, v->applied,
+                                            v->rampStep, v->rampLeft, v->held.data());
+    v->rampLeft -= got;
+    v->applied += v->rampStep * float(got);
+    for (std::size_t i = got; i < want; ++i) {
+        v->applied += v->rampStep;
+        for (int c = 0; c < kMixChannels; ++c)
+            out[(done + i) * kMixChannels + c] += v->held[c] * v->applied;
+    }
+    v->rampLeft -= want - got;
+    done += got;
     if (v->rampLeft == 0) {
         v->drying = false;
         v->dry = true;
@@ -148,33 +151,31 @@ void Mixer::limit(float* out, int frames) {
 }
 
 void Mixer::resetOutputState() {
-    std::scoped_lock lock(renderMutex_, tailMutex_);
+    std::lock_guard lock(renderMutex_);
     limiterGain_ = 1.0f;
     tail_.fill(0.0f);
     tailFrames_ = 0;
-}
-
-void Mixer::addTail(const float* frames, std::size_t count) {
-    std::lock_guard lock(tailMutex_);
-    count = std::min(count, kGainRampFrames);
-    for (std::size_t i = 0; i < count * kMixChannels; ++i) tail_[i] += frames[i];
-    tailFrames_ = std::max(tailFrames_, count);
 }
 
 void Mixer::fadeOutVoice(Voice* voice) {
     const bool active = voice->active.load();
     if (!active && voice->applied < 0.0f) return;  // never heard: nothing to fade
     if (active && voice->applied != 0.0f) {
+        // A whole ramp, whatever the ring holds: past its frames, the last one is held.
         std::array<float, kGainRampFrames * kMixChannels> frames{};
         const std::size_t n = voice->ring.peek(frames.data(), kGainRampFrames);
+        const float* last = n > 0 ? &frames[(n - 1) * kMixChannels] : voice->held.data();
+        for (std::size_t i = n; i < kGainRampFrames; ++i)
+            std::copy(last, last + kMixChannels, &frames[i * kMixChannels]);
         const float from = voice->applied < 0.0f
                                ? std::clamp(voice->gain.load(), 0.0f, kMaxStreamGain)
                                : voice->applied;
-        for (std::size_t i = 0; i < n; ++i) {
-            const float g = from * (1.0f - float(i + 1) / float(n));
-            for (int c = 0; c < kMixChannels; ++c) frames[i * kMixChannels + c] *= g;
+        for (std::size_t i = 0; i < kGainRampFrames; ++i) {
+            const float g = from * (1.0f - float(i + 1) / float(kGainRampFrames));
+            for (int c = 0; c < kMixChannels; ++c)
+                tail_[i * kMixChannels + c] += frames[i * kMixChannels + c] * g;
         }
-        if (n > 0) addTail(frames.data(), n);
+        tailFrames_ = kGainRampFrames;
     }
     voice->applied = 0.0f;
     voice->rampTarget = 0.0f;

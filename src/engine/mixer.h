@@ -1,5 +1,6 @@
 // The voices the device callback mixes. A voice is one playing stream's ring buffer plus the
-// few values the callback reads; the callback takes no blocking lock and only copies.
+// few values the callback reads; the callback only copies, and waits on nothing longer than
+// another thread's copy of a few milliseconds of frames.
 #pragma once
 
 #include <array>
@@ -28,23 +29,24 @@ struct Voice {
     std::atomic<bool> active{false};  // the callback consumes only when set
     // The gain asked for; the callback ramps to it over kGainRampFrames.
     std::atomic<float> gain{1.0f};
-    // The gain the callback reached, under `consumer`. Negative until first heard: the first
-    // period starts at the asked gain, a resume or a seek fades in from 0.
+    // The rest is the callback's, and others touch it only under the mixer's betweenPeriods().
+    // The gain the callback reached. Negative until first heard: the first period starts at
+    // the asked gain, a resume or a seek fades in from 0.
     float applied = -1.0f;
-    // The ramp under way, also under `consumer`: where it goes, its step a frame, frames left.
+    // The ramp under way: where it goes, its step a frame, frames left.
     float rampTarget = -1.0f;
     float rampStep = 0.0f;
     std::size_t rampLeft = 0;
-    // Fading out before running dry, and faded out waiting for frames; under `consumer`.
+    // Fading out before running dry, and faded out waiting for frames.
     bool drying = false;
     bool dry = false;
+    // The last frame the callback took, before gain. A fade-out that finds fewer frames than a
+    // ramp in the ring goes on over this one held, rather than cut short.
+    std::array<float, kMixChannels> held{};
     std::atomic<bool> starved{false};
     // Set by the stream once its source has ended: running dry then is the end, not an
     // underrun, and is not faded.
     std::atomic<bool> ending{false};
-    // Held by the callback while it reads, and by whoever drops the ring's content;
-    // the callback only try-locks it, so it never waits.
-    std::mutex consumer;
 };
 
 class Mixer {
@@ -58,11 +60,13 @@ class Mixer {
     // that is not `paced` by a clock (fast rendering) takes only what is there and never
     // underruns, so nothing is faded for running short.
     void render(float* out, int frames, bool paced = true);
-    // A voice's last frames before a pause, stop, seek or release, already faded to silence;
-    // the next periods play them out (over whatever follows: a crossfade).
-    void addTail(const float* frames, std::size_t count);
-    // Stream side, under the voice's `consumer` lock: hands the voice's next frames, faded from
-    // the gain it plays at to silence, to addTail. The next frames it plays fade in.
+    // Held between two periods of the callback: what is done under it lands exactly after the
+    // period mixed last. The callback waits for it, since skipping a voice for a period would
+    // leave a gap, which is a click; so it is held for a copy of a ramp's frames at most.
+    std::unique_lock<std::mutex> betweenPeriods() { return std::unique_lock(renderMutex_); }
+    // Stream side, under betweenPeriods(): the voice's next
+    // frames, faded from the gain it plays at to silence, play out from the next period on
+    // (over whatever follows: a crossfade), and the next frames the voice plays fade in.
     void fadeOutVoice(Voice* voice);
     // A new output starts with the limiter at rest and no tail of the old one.
     void resetOutputState();
@@ -79,7 +83,7 @@ class Mixer {
     // callback's alone otherwise.
     std::mutex renderMutex_;
     float limiterGain_ = 1.0f;
-    std::mutex tailMutex_;  // the callback only try-locks it
+    // Faded-out frames of voices that stopped, seeked or were dropped; under renderMutex_.
     std::array<float, kGainRampFrames * kMixChannels> tail_{};
     std::size_t tailFrames_ = 0;
     mutable std::atomic<std::uint64_t> entered_{0};

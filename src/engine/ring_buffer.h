@@ -40,9 +40,10 @@ class FrameRing {
     }
 
     // Consumer side: adds up to `count` frames into `out`, frame i times
-    // `from + step * min(i + 1, rampFrames)` (a linear ramp, then steady). Returns frames taken.
+    // `from + step * min(i + 1, rampFrames)` (a linear ramp, then steady). Returns frames taken;
+    // the last of them is copied to `lastTaken` when given, before the producer may reuse it.
     std::size_t mixInto(float* out, std::size_t count, float from, float step,
-                        std::size_t rampFrames) {
+                        std::size_t rampFrames, float* lastTaken = nullptr) {
         const std::uint64_t r = read_.load(std::memory_order_relaxed);
         count = std::min(count, static_cast<std::size_t>(writeIndex() - r));
         std::size_t done = 0;
@@ -57,6 +58,10 @@ class FrameRing {
                     dst[f * channels_ + c] += src[f * channels_ + c] * gain;
             }
             done += n;
+        }
+        if (lastTaken && count > 0) {
+            const std::size_t at = static_cast<std::size_t>((r + count - 1) % capacity_);
+            std::memcpy(lastTaken, &data_[at * channels_], channels_ * sizeof(float));
         }
         read_.store(r + count, std::memory_order_release);
         return count;
@@ -80,7 +85,8 @@ class FrameRing {
         return count;
     }
 
-    // Drops everything buffered. Only while the consumer is excluded (see Voice).
+    // Drops everything buffered. Only while the consumer is excluded (the mixer's
+    // betweenPeriods()).
     void dropAll() { read_.store(writeIndex(), std::memory_order_release); }
 
   private:

@@ -84,7 +84,7 @@ bool Stream::play() {
 }
 
 void Stream::silenceVoice() {
-    std::lock_guard consumer(voice_->consumer);
+    auto between = TheMixer().betweenPeriods();
     TheMixer().fadeOutVoice(voice_.get());
     voice_->active.store(false);
 }
@@ -113,7 +113,7 @@ ActiveState Stream::state() {
 
 void Stream::dropQueued(std::int64_t newPosition) {
     {
-        std::lock_guard consumer(voice_->consumer);
+        auto between = TheMixer().betweenPeriods();
         TheMixer().fadeOutVoice(voice_.get());
         voice_->ring.dropAll();
     }

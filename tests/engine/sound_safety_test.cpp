@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <ostream>
 
 #include "engine/mixer.h"
 #include "engine_test_util.h"
@@ -35,6 +36,26 @@ std::size_t FirstFrameAbove(const Audio& a, float level, std::size_t from = 0) {
         if (std::fabs(a.samples[2 * f]) > level) return f;
     }
     return a.frames();
+}
+
+// The largest change between neighbouring frames of the left channel from `from` on, and where.
+struct Step {
+    float size = 0.0f;
+    std::size_t at = 0;
+    float before = 0.0f, after = 0.0f;
+};
+Step WorstStep(const Audio& a, std::size_t from) {
+    Step worst;
+    for (std::size_t f = from + 1; f < a.frames(); ++f) {
+        const float d = std::fabs(a.samples[2 * f] - a.samples[2 * f - 2]);
+        if (d > worst.size) worst = {d, f - from, a.samples[2 * f - 2], a.samples[2 * f]};
+    }
+    return worst;
+}
+
+std::ostream& operator<<(std::ostream& os, const Step& s) {
+    return os << s.size << " at frame " << s.at << " after the first sound (" << s.before
+              << " then " << s.after << ")";
 }
 
 TEST_F(EngineTest, DecodedNanAndInfinityBecomeSilenceAndTheRestPassesUntouched) {
@@ -142,10 +163,8 @@ TEST_F(EngineTest, PauseFlushAndStopFadeInsteadOfClicking) {
     for (std::size_t f = start; f < out.frames(); ++f) silent += out.samples[2 * f] == 0.0f;
     EXPECT_GT(silent, 44100u / 20);
     EXPECT_LT(FirstFrameAbove(out, 0.49f, start + 44100 / 5), out.frames());
-    float worst = 0.0f;
-    for (std::size_t f = start + 1; f < out.frames(); ++f)
-        worst = std::max(worst, std::fabs(out.samples[2 * f] - out.samples[2 * f - 2]));
-    EXPECT_LT(worst, 0.5f / kGainRampFrames * 1.01f + 1e-6f);
+    const Step worst = WorstStep(out, start);
+    EXPECT_LT(worst.size, 0.5f / kGainRampFrames * 1.01f + 1e-6f) << worst;
 }
 
 // A source that runs dry for a while (a network stall) fades out when the ring empties and
@@ -173,10 +192,39 @@ TEST_F(EngineTest, AnUnderrunFadesOutAndBackIn) {
     // Silence in the stall, then sound again.
     EXPECT_EQ(out.samples[2 * (start + 44100 / 5 + 4410)], 0.0f);
     EXPECT_LT(FirstFrameAbove(out, 0.49f, start + 44100 / 5 + 4410), out.frames());
-    float worst = 0.0f;
-    for (std::size_t f = start + 1; f < out.frames(); ++f)
-        worst = std::max(worst, std::fabs(out.samples[2 * f] - out.samples[2 * f - 2]));
-    EXPECT_LT(worst, 0.5f / kGainRampFrames * 1.01f + 1e-6f);
+    const Step worst = WorstStep(out, start);
+    EXPECT_LT(worst.size, 0.5f / kGainRampFrames * 1.01f + 1e-6f) << worst;
+}
+
+// A source that stalls with less than a ramp's worth of frames queued: the fade-out still takes
+// a whole ramp (the last frame held past the queue), not a steeper, audible one.
+TEST_F(EngineTest, AStallWithAlmostNothingQueuedStillFadesOverAWholeRamp) {
+    StartFileOutput(false);
+    constexpr long kQueued = 100;
+    auto given = std::make_shared<std::atomic<long>>(0);
+    Handle stream = CreateProcStream(44100, 2, [=](float* out, int frames) {
+        const int n = int(std::min<long>(frames, kQueued - *given));
+        std::fill(out, out + n * 2, 0.5f);
+        *given += n;
+        return n;
+    });
+    // The update thread queues the frames before the first period asks for them.
+    for (int i = 0; i < 200 && *given < kQueued; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(Play(stream));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    FreeStream(stream);
+    const Audio out = StopAndReadOutput();
+    const std::size_t start = FirstFrameAbove(out, 0.0f);
+    ASSERT_LT(start, out.frames());
+    const Step worst = WorstStep(out, start);
+    EXPECT_LT(worst.size, 0.5f / kGainRampFrames * 1.01f + 1e-6f) << worst;
+    // Faded over the whole ramp: sound lasts past the queued frames.
+    std::size_t sounding = 0;
+    while (start + sounding < out.frames() && out.samples[2 * (start + sounding)] != 0.0f)
+        ++sounding;
+    EXPECT_GE(sounding + 1, kGainRampFrames);
 }
 
 // A network stream asks for a second of buffer; the output's shorter length does not cut it.
