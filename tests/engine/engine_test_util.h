@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -35,13 +36,23 @@ class EngineTest : public ::testing::Test {
         return out;
     }
 
-    static bool WaitUntilStopped(Handle stream, double seconds = 10) {
+    template <typename Done>
+    static bool WaitFor(Done done, double seconds = 10) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (std::chrono::steady_clock::now() < end) {
-            if (IsActive(stream) == ActiveState::kStopped) return true;
+            if (done()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return false;
+    }
+
+    static bool WaitUntilStopped(Handle stream, double seconds = 10) {
+        return WaitFor([stream] { return IsActive(stream) == ActiveState::kStopped; }, seconds);
+    }
+
+    // The end callbacks run on the update thread just after the stream shows as stopped.
+    static bool WaitForEnd(const std::atomic<int>& ends, double seconds = 2) {
+        return WaitFor([&ends] { return ends.load() > 0; }, seconds);
     }
 
     std::filesystem::path writeWav(const std::string& name, const corvellum::test::Audio& audio,

@@ -142,6 +142,7 @@ TEST_F(EngineTest, ContinuationAnnouncesItselfOnceBeforeTheEnd) {
     ASSERT_TRUE(QueueNextProc(stream, 44100, 2, Player(b)));
     ASSERT_TRUE(Play(stream));
     ASSERT_TRUE(WaitUntilStopped(stream));
+    EXPECT_TRUE(WaitForEnd(*events));
     EXPECT_EQ(nextCount->load(), 1);
     EXPECT_EQ(events->load(), 1);
     EXPECT_TRUE(endAfterNext->load());

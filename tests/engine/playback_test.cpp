@@ -74,6 +74,7 @@ TEST_F(EngineTest, EndSyncFiresOnceAndRemovedSyncNever) {
     EXPECT_FALSE(RemoveSync(stream, gone));
     ASSERT_TRUE(Play(stream));
     ASSERT_TRUE(WaitUntilStopped(stream));
+    EXPECT_TRUE(WaitForEnd(ends));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(ends.load(), 1);
     EXPECT_EQ(removed.load(), 0);

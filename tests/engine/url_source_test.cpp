@@ -268,6 +268,7 @@ TEST_F(UrlSourceTest, StallShowsAsStalledThenResumesAndTheEndFires) {
     resume = true;
     // The fast output may play the rest within one poll: the full output below shows it resumed.
     ASSERT_TRUE(WaitUntilStopped(stream, 10));
+    EXPECT_TRUE(WaitForEnd(ends));
     EXPECT_EQ(ends.load(), 1);
     const auto out = StopAndReadOutput();
     // Everything the server sent was played.
@@ -361,6 +362,7 @@ TEST_F(UrlSourceTest, RadioThatNeverComesBackEndsAfterTheReconnectWindow) {
     ASSERT_TRUE(Play(stream));
     ASSERT_TRUE(WaitUntilStopped(stream, 15));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    EXPECT_TRUE(WaitForEnd(ends));
     EXPECT_EQ(ends.load(), 1);
     EXPECT_EQ(reconnecting.load(), 1);
     EXPECT_EQ(reconnected.load(), 0);
