@@ -165,15 +165,13 @@ void Mixer::fadeOutVoice(Voice* voice) {
         std::array<float, kGainRampFrames * kMixChannels> frames{};
         const std::size_t n = voice->ring.peek(frames.data(), kGainRampFrames);
         const float* last = n > 0 ? &frames[(n - 1) * kMixChannels] : voice->held.data();
-        for (std::size_t i = n; i < kGainRampFrames; ++i)
-            std::copy(last, last + kMixChannels, &frames[i * kMixChannels]);
         const float from = voice->applied < 0.0f
                                ? std::clamp(voice->gain.load(), 0.0f, kMaxStreamGain)
                                : voice->applied;
         for (std::size_t i = 0; i < kGainRampFrames; ++i) {
+            const float* frame = i < n ? &frames[i * kMixChannels] : last;
             const float g = from * (1.0f - float(i + 1) / float(kGainRampFrames));
-            for (int c = 0; c < kMixChannels; ++c)
-                tail_[i * kMixChannels + c] += frames[i * kMixChannels + c] * g;
+            for (int c = 0; c < kMixChannels; ++c) tail_[i * kMixChannels + c] += frame[c] * g;
         }
         tailFrames_ = kGainRampFrames;
     }

@@ -64,9 +64,9 @@ class Mixer {
     // period mixed last. The callback waits for it, since skipping a voice for a period would
     // leave a gap, which is a click; so it is held for a copy of a ramp's frames at most.
     std::unique_lock<std::mutex> betweenPeriods() { return std::unique_lock(renderMutex_); }
-    // Stream side, under betweenPeriods(): the voice's next
-    // frames, faded from the gain it plays at to silence, play out from the next period on
-    // (over whatever follows: a crossfade), and the next frames the voice plays fade in.
+    // Stream side, under betweenPeriods(): the voice's next frames, faded from the gain it plays
+    // at to silence, play out from the next period on (over whatever follows: a crossfade), and
+    // the next frames the voice plays fade in.
     void fadeOutVoice(Voice* voice);
     // A new output starts with the limiter at rest and no tail of the old one.
     void resetOutputState();

@@ -1,11 +1,9 @@
 #include "support/wav_audio.h"
 
-
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
-
 
 namespace corvellum::test {
 

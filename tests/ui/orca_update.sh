@@ -6,11 +6,9 @@ source "$UI_HERE/orca_lib.sh"
 mkdir -p "$UI_WORK/release" "$UI_WORK/tmp"
 head -c 2097152 /dev/urandom >"$UI_WORK/release/corvellum-linux-x86_64.tar.gz"
 (cd "$UI_WORK/release" && sha256sum corvellum-linux-x86_64.tar.gz >SHA256SUMS)
-python3 "$UI_HERE/tools/release_server.py" "$UI_WORK" &
-SERVER_PID=$!
+start_server python3 "$UI_HERE/tools/release_server.py" "$UI_WORK"
 trap 'stop_orca; kill $SERVER_PID 2>/dev/null || true' EXIT
-for _ in $(seq 50); do [ -s "$UI_WORK/port" ] && break; sleep 0.1; done
-export CORVELLUM_GITHUB_API_URL=http://127.0.0.1:$(cat "$UI_WORK/port")
+export CORVELLUM_GITHUB_API_URL=http://127.0.0.1:$SERVER_PORT
 export CORVELLUM_UPDATE_REPOSITORY=test-owner/Corvellum.fork TMPDIR=$UI_WORK/tmp
 start_orca
 

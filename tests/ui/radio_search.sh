@@ -61,11 +61,8 @@ while True:
     c, _ = srv.accept()
     threading.Thread(target=serve, args=(c,), daemon=True).start()
 PY
-python3 "$UI_WORK/radio_server.py" "$UI_WORK" &
-SERVER_PID=$!
-trap 'kill $SERVER_PID 2>/dev/null || true' EXIT
-for _ in $(seq 50); do [ -s "$UI_WORK/port" ] && break; sleep 0.1; done
-PORT=$(cat "$UI_WORK/port")
+start_server python3 "$UI_WORK/radio_server.py" "$UI_WORK"
+PORT=$SERVER_PORT
 export CORVELLUM_RADIOBROWSER_URL=http://127.0.0.1:$PORT
 
 # gone TITLE: waits up to 5 s for the window to close.

@@ -66,14 +66,20 @@ speech_lines() {
     wc -l <"$SPEECH" 2>/dev/null || echo 0
 }
 
-# serve_folder ROOT: serves ROOT on 127.0.0.1 until the scenario ends (tools/file_server.py);
-# sets SERVER_PORT. Requests are logged to $UI_WORK/requests.txt.
-serve_folder() {
+# start_server COMMAND...: starts a local server that writes its port to $UI_WORK/port, stops it
+# when the scenario ends, and sets SERVER_PID and SERVER_PORT.
+start_server() {
     rm -f "$UI_WORK/port"
-    python3 "$UI_HERE/tools/file_server.py" "$UI_WORK" "$1" 2>/dev/null &
+    "$@" &
     SERVER_PID=$!
     trap 'kill $SERVER_PID 2>/dev/null || true' EXIT
     for _ in $(seq 50); do [ -s "$UI_WORK/port" ] && break; sleep 0.1; done
-    [ -s "$UI_WORK/port" ] || fail "the local file server did not start"
+    [ -s "$UI_WORK/port" ] || fail "the local server did not start: $*"
     SERVER_PORT=$(cat "$UI_WORK/port")
+}
+
+# serve_folder ROOT: serves the files of ROOT (tools/file_server.py); requests are logged to
+# $UI_WORK/requests.txt.
+serve_folder() {
+    start_server python3 "$UI_HERE/tools/file_server.py" "$UI_WORK" "$1"
 }

@@ -36,11 +36,8 @@ srv = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
 open(os.path.join(work, "port"), "w").write(str(srv.server_port))
 srv.serve_forever()
 PY
-python3 "$UI_WORK/release_server.py" "$UI_WORK" &
-SERVER_PID=$!
-trap 'kill $SERVER_PID 2>/dev/null || true' EXIT
-for _ in $(seq 50); do [ -s "$UI_WORK/port" ] && break; sleep 0.1; done
-PORT=$(cat "$UI_WORK/port")
+start_server python3 "$UI_WORK/release_server.py" "$UI_WORK"
+PORT=$SERVER_PORT
 export CORVELLUM_GITHUB_API_URL=http://127.0.0.1:$PORT CORVELLUM_GITHUB_WEB_URL=http://127.0.0.1:$PORT
 LOG=$XDG_STATE_HOME/Corvellum/corvellum.log
 

@@ -7,11 +7,8 @@ mkdir -p "$UI_WORK/release" "$UI_WORK/tmp"
 # About 30 s at the server's pace (tools/release_server.py): time to look at the dialog and cancel.
 head -c 2097152 /dev/urandom >"$UI_WORK/release/corvellum-linux-x86_64.tar.gz"
 (cd "$UI_WORK/release" && sha256sum corvellum-linux-x86_64.tar.gz >SHA256SUMS)
-python3 "$UI_HERE/tools/release_server.py" "$UI_WORK" &
-SERVER_PID=$!
-trap 'kill $SERVER_PID 2>/dev/null || true' EXIT
-for _ in $(seq 50); do [ -s "$UI_WORK/port" ] && break; sleep 0.1; done
-PORT=$(cat "$UI_WORK/port")
+start_server python3 "$UI_HERE/tools/release_server.py" "$UI_WORK"
+PORT=$SERVER_PORT
 export CORVELLUM_GITHUB_API_URL=http://127.0.0.1:$PORT
 export CORVELLUM_UPDATE_REPOSITORY=test-owner/Corvellum.fork
 # The private download folder is made here.
