@@ -41,6 +41,22 @@ xdotool windowfocus --sync "$WID"
 settle
 n=$(mark)
 keys alt+h a
+# Orca now and then drops the dialog's announcement when the focus reaches OK within the same
+# few milliseconds (seen once in a sanitizer run: it said only "OK push button"). The dialog is
+# then closed and opened once more; a second miss fails.
+for _ in $(seq 50); do
+    said_since "$n" | grep -qF "About Corvellum dialog" && break
+    sleep 0.1
+done
+if ! said_since "$n" | grep -qF "About Corvellum dialog"; then
+    echo "About was announced without its dialog: $(said_since "$n" | tr '\n' '|'); opening it again"
+    keys Escape
+    settle
+    xdotool windowfocus --sync "$MAIN"
+    settle
+    n=$(mark)
+    keys alt+h a
+fi
 expect_said "$n" "About Corvellum dialog"
 # Orca reads the label's lines as one utterance: its later lines have no START prefix.
 for _ in $(seq 50); do
