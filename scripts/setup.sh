@@ -6,13 +6,13 @@ set -eu
 PACKAGES="
 build-essential cmake pkg-config git clang clang-format lld
 libgtest-dev libgmock-dev googletest libbenchmark-dev
-libsqlite3-dev libcurl4-openssl-dev libsecret-1-dev libssl-dev
+libsqlite3-dev libcurl4-openssl-dev libsecret-1-dev libssl-dev libarchive-dev
 libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
 libsdl2-dev libsamplerate0-dev libsndfile1-dev
 libsoundtouch-dev libsonic-dev librubberband-dev libfftw3-dev libkissfft-dev
 espeak-ng soundstretch sonic rubberband-cli
 libfluidsynth-dev fluid-soundfont-gm libmysofa-dev
-ffmpeg sox python3
+ffmpeg sox python3 python3-cryptography
 libspeechd-dev speech-dispatcher
 libwxgtk3.2-dev libgtk-3-dev xvfb xauth dbus dbus-x11 at-spi2-core python3-pyatspi xdotool
 orca metacity

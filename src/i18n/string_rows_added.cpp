@@ -138,6 +138,27 @@ const StringRow kRows[] = {
     {"The downloaded update does not match its published checksum, so it was deleted.", nullptr,
      "La mise à jour téléchargée ne correspond pas à sa somme de contrôle publiée, elle a donc "
      "été supprimée."},
+    {"The update is not signed by a trusted key, so it was not installed.", nullptr,
+     "La mise à jour n'est pas signée par une clé de confiance : elle n'a pas été installée."},
+    {"The update archive was refused, so nothing was installed. Corvellum keeps running.",
+     nullptr,
+     "L'archive de la mise à jour a été refusée : rien n'a été installé. Corvellum continue de "
+     "fonctionner."},
+    {"Installing the update. Corvellum will restart.", nullptr,
+     "Installation de la mise à jour. Corvellum va redémarrer."},
+    {"The update was installed.", nullptr, "La mise à jour a été installée."},
+    {"The update failed: the program folder could not be changed. The previous version was kept.",
+     nullptr,
+     "La mise à jour a échoué : le dossier du programme n'a pas pu être modifié. La version "
+     "précédente a été conservée."},
+    {"The update failed: the new version did not start. The previous version was restored.",
+     nullptr,
+     "La mise à jour a échoué : la nouvelle version n'a pas démarré. La version précédente a été "
+     "rétablie."},
+    {"The update failed: Corvellum did not close in time. Nothing was changed.", nullptr,
+     "La mise à jour a échoué : Corvellum ne s'est pas fermé à temps. Rien n'a été modifié."},
+    {"&Update yt-dlp automatically at start", nullptr,
+     "&Mettre à jour yt-dlp automatiquement au démarrage"},
     {"Download cancelled. Nothing was kept.", nullptr,
      "Téléchargement annulé. Rien n'a été conservé."},
     {"Download progress", nullptr, "Progression du téléchargement"},

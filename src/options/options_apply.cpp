@@ -140,6 +140,7 @@ void ApplyOptionsForm(const OptionsForm& form, Settings& settings, OptionsHost& 
     // 14.
     settings.youTube.apiKey = TruncateUtf16(form.apiKey, 511);
     settings.youTube.clearCacheOnExit = form.clearCacheOnExit;
+    settings.youTube.autoUpdateYtdlp = form.autoUpdateYtdlp;
     if (auto limit = WholeNumber(form.cacheLimitMB)) settings.youTube.cacheLimitMB = *limit;
 
     // 15.

@@ -99,6 +99,7 @@ OptionsForm FillOptionsForm(Settings& settings, const OptionsFormSources& source
 
     f.apiKey = settings.youTube.apiKey;
     f.clearCacheOnExit = settings.youTube.clearCacheOnExit;
+    f.autoUpdateYtdlp = settings.youTube.autoUpdateYtdlp;
     f.cacheLimitMB = std::to_string(settings.youTube.cacheLimitMB);
 
     const SoundTouchSection& st = settings.soundTouch;

@@ -78,6 +78,7 @@ struct OptionsForm {
     // YouTube
     std::string apiKey;
     bool clearCacheOnExit = false;
+    bool autoUpdateYtdlp = true;
     std::string cacheLimitMB;
     // SoundTouch
     bool antiAliasFilter = false;

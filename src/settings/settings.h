@@ -102,6 +102,7 @@ struct YouTubeSection {
     bool videoMode = false;
     bool clearCacheOnExit = false;
     std::int32_t cacheLimitMB = 0;  // 0 = no limit
+    bool autoUpdateYtdlp = true;    // refresh our yt-dlp copy a few seconds after start
 
     bool operator==(const YouTubeSection&) const = default;
 };
@@ -163,6 +164,8 @@ struct NetworkSection {
     std::string gitHubWebBase = "github.com";
     // OWNER/NAME of the program's releases (not a host: checked by UpdateRepository).
     std::string updateRepository = "Quillhaven/Corvellum";
+    // Ed25519 public keys (minisign form) that must sign releases, besides those built in.
+    std::string updateSigningKeys;
 
     bool operator==(const NetworkSection&) const = default;
 };

@@ -11,6 +11,8 @@ namespace {
 
 constexpr std::size_t kDeviceBuffer = 256;
 constexpr std::size_t kPathBuffer = 260;
+// Room for a few keys of 56 characters each.
+constexpr std::size_t kSigningKeysBuffer = 1024;
 constexpr std::size_t kLongStringBuffer = 512;
 constexpr std::size_t kShortStringBuffer = 64;
 constexpr std::size_t kLanguageBuffer = 8;
@@ -129,6 +131,7 @@ void ReadMediaSections(const IniDocument& doc, Settings& out) {
     out.youTube.apiKey = ReadProfileString(doc, "YouTube", "ApiKey", "", kLongStringBuffer);
     out.youTube.videoMode = ReadProfileBool(doc, "YouTube", "VideoMode", false);
     out.youTube.clearCacheOnExit = ReadProfileBool(doc, "YouTube", "ClearCacheOnExit", false);
+    out.youTube.autoUpdateYtdlp = ReadProfileBool(doc, "YouTube", "AutoUpdateYtdlp", true);
     out.youTube.cacheLimitMB = std::max(0, ReadProfileInt(doc, "YouTube", "CacheLimitMB", 0));
 
     out.downloads.path = ReadProfileString(doc, "Downloads", "Path", "", kLongStringBuffer);
@@ -167,6 +170,7 @@ void ReadNetwork(const IniDocument& doc, NetworkSection& n) {
     n.gitHubWebBase = ReadProfileString(doc, s, "GitHubWebBase", d.gitHubWebBase, kPathBuffer);
     n.updateRepository =
         ReadProfileString(doc, s, "UpdateRepository", d.updateRepository, kPathBuffer);
+    n.updateSigningKeys = ReadProfileString(doc, s, "UpdateSigningKeys", "", kSigningKeysBuffer);
 }
 
 void ReadAnnouncements(const IniDocument& doc, AnnouncementsSection& a) {

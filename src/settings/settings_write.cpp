@@ -124,6 +124,7 @@ void WriteSettings(IniDocument& doc, const Settings& settings, const DspEffectSe
     WriteProfileString(doc, "Video", "VideoOutput", settings.video.videoOutput);
     WriteProfileBool(doc, "YouTube", "VideoMode", settings.youTube.videoMode);
     WriteProfileBool(doc, "YouTube", "ClearCacheOnExit", settings.youTube.clearCacheOnExit);
+    WriteProfileBool(doc, "YouTube", "AutoUpdateYtdlp", settings.youTube.autoUpdateYtdlp);
     WriteProfileInt(doc, "YouTube", "CacheLimitMB", settings.youTube.cacheLimitMB);
     WriteProfileString(doc, "General", "Language", settings.general.language);
 
@@ -137,6 +138,7 @@ void WriteSettings(IniDocument& doc, const Settings& settings, const DspEffectSe
     WriteProfileString(doc, "Network", "GitHubApiBase", n.gitHubApiBase);
     WriteProfileString(doc, "Network", "GitHubWebBase", n.gitHubWebBase);
     WriteProfileString(doc, "Network", "UpdateRepository", n.updateRepository);
+    WriteProfileString(doc, "Network", "UpdateSigningKeys", n.updateSigningKeys);
 
     const AnnouncementsSection& a = settings.announcements;
     WriteProfileInt(doc, "Announcements", "Transport", a.transport);

@@ -42,6 +42,7 @@ struct HttpDownloadRequest {
     std::chrono::milliseconds connectTimeout{60'000};
     std::chrono::milliseconds receiveTimeout{60'000};  // longest wait for the next byte
     int maxRedirects = 10;
+    bool httpsOnly = false;  // refuse plain http, also after a redirect
     // Space that must stay free on the target's disk besides the file itself.
     std::uint64_t reserveBytes = std::uint64_t{16} << 20;
 };

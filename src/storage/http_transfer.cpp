@@ -161,8 +161,9 @@ HttpTransferResult PerformHttpGet(const HttpTransferRequest& request) {
     curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
     // Only web schemes, also after a redirect: no file://, ftp:// or others reached by a
     // document or a server.
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    const char* schemes = request.httpsOnly ? "https" : "http,https";
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, schemes);
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, schemes);
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, static_cast<long>(request.limits.maxRedirects));
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);  // signals are process-wide; workers share them

@@ -21,6 +21,7 @@ struct HttpTransferRequest {
     std::string url;
     std::vector<std::string> headers;  // "Name: value" lines, sent in this order
     bool sendAccept = true;            // false: the request carries no Accept line at all
+    bool httpsOnly = false;            // refuse plain http, also after a redirect
     std::optional<HttpCredentials> credentials;
     HttpLimits limits;
     // Asked once, when the first body bytes of the final response arrive; true ends the transfer

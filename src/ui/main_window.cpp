@@ -126,6 +126,7 @@ bool MainWindow::create() {
 
     installAnnouncementDelivery();
     app_.announcer->start();
+    announceUpdateOutcome();
     if (database_.readOnly()) {
         app_.announcer->announce(Translate("The database is read-only: changes will not be kept"),
                                  false);

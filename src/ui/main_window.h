@@ -158,6 +158,8 @@ class MainWindow final : public wxFrame {
     void shutDownVideo();
     // Update checks (main_window_updates.cpp).
     void startUpdates();
+    // Confirms a start made by the update script and says how an update ended.
+    void announceUpdateOutcome();
     bool runUpdateCommand(int id);
     void stopUpdates();
 

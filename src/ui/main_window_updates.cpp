@@ -1,5 +1,5 @@
 // The update checks of the window: the program's own (at start when enabled, and Help > Check
-// for Updates) and the yt-dlp refresh a few seconds after every start.
+// for Updates) and the yt-dlp refresh a few seconds after start (unless turned off).
 #include <unistd.h>
 
 #include <cstdlib>
@@ -10,6 +10,7 @@
 #include "common/log.h"
 #include "common/paths.h"
 #include "common/xdg.h"
+#include "i18n/translate.h"
 #include "settings/network_hosts.h"
 #include "shell/command_ids.h"
 #include "ui/about_dialog.h"
@@ -21,6 +22,24 @@
 #include "updates/updater.h"
 
 namespace corvellum {
+
+namespace {
+
+// Left by the update script; read at the next start.
+std::filesystem::path UpdateStatusFile() {
+    return XdgStateHome() / "Corvellum" / "update-status";
+}
+
+}  // namespace
+
+void MainWindow::announceUpdateOutcome() {
+    ConfirmUpdatedStart();
+    const UpdateStatus status = TakeUpdateStatus(UpdateStatusFile());
+    const std::string_view text = UpdateStatusText(status);
+    if (text.empty()) return;
+    LogWrite("UPDATE", std::string(text));
+    app_.announcer->announce(Translate(std::string(text).c_str()), true);
+}
 
 void MainWindow::startUpdates() {
     updateTasks_ = std::make_unique<BackgroundTasks>(&app_.dispatcher);
@@ -36,9 +55,16 @@ void MainWindow::startUpdates() {
     config.tempParent = std::filesystem::temp_directory_path(ec);
     if (ec) config.tempParent = "/tmp";
     std::filesystem::path programName = std::filesystem::read_symlink("/proc/self/exe", ec);
-    config.startInstaller = [programFolder, name = programName.filename().string()](
-                                const std::filesystem::path& archive) {
-        return !name.empty() && StartSelfUpdate(archive, programFolder, name, ::getpid());
+    config.programFolder = programFolder;
+    config.programName = programName.filename().string();
+    config.trust = ReleaseTrustFrom(BuildSigningKeys(), ctx_.settings.network.updateSigningKeys);
+    if (!config.trust.required) {
+        LogWrite("UPDATE", "no release signing key is set: releases are checked by checksum only");
+    }
+    config.startInstaller = [programFolder,
+                             name = config.programName](const std::filesystem::path& staging) {
+        return !name.empty() &&
+               StartSelfUpdate(staging, programFolder, name, UpdateStatusFile(), ::getpid());
     };
     config.closeProgram = [this] { Close(true); };
     updateProgress_ = std::make_unique<WxUpdateProgress>(this, *app_.announcer);
@@ -46,6 +72,10 @@ void MainWindow::startUpdates() {
                                                updateProgress_.get(), &app_.dispatcher);
     updateFlow_->startupCheck(ctx_.settings.playback.checkForUpdates);
 
+    if (!ctx_.settings.youTube.autoUpdateYtdlp) {
+        LogWrite("UPDATE", "the yt-dlp update at start is turned off");
+        return;
+    }
     YtdlpUpdateRequest request;
     request.apiBase = config.apiBase;
     request.dataFolder = XdgDataHome() / "Corvellum";
@@ -53,7 +83,7 @@ void MainWindow::startUpdates() {
     const char* path = std::getenv("PATH");
     request.pythonAvailable = HasPython3(path ? path : "");
     updateTasks_->run([request](const CancelFlag& cancel) mutable {
-        // Silent and unconditional, a few seconds after start.
+        // Silent, a few seconds after start.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (std::chrono::steady_clock::now() < until && !cancel->load()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -149,6 +149,7 @@ void OptionsDialog::fill() {
 
     apiKey_->SetValue(Wx(f.apiKey));
     clearCacheOnExit_->SetValue(f.clearCacheOnExit);
+    autoUpdateYtdlp_->SetValue(f.autoUpdateYtdlp);
     cacheLimit_->SetValue(Wx(f.cacheLimitMB));
 
     antiAlias_->SetValue(f.antiAliasFilter);
@@ -223,6 +224,7 @@ OptionsForm OptionsDialog::read() const {
 
     f.apiKey = Utf8(apiKey_->GetValue());
     f.clearCacheOnExit = clearCacheOnExit_->GetValue();
+    f.autoUpdateYtdlp = autoUpdateYtdlp_->GetValue();
     f.cacheLimitMB = Utf8(cacheLimit_->GetValue());
 
     f.antiAliasFilter = antiAlias_->GetValue();

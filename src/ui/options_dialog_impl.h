@@ -85,6 +85,7 @@ class OptionsDialog : public wxDialog {
     // YouTube
     wxTextCtrl *apiKey_ = nullptr, *cacheLimit_ = nullptr;
     wxCheckBox* clearCacheOnExit_ = nullptr;
+    wxCheckBox* autoUpdateYtdlp_ = nullptr;
     // SoundTouch, Speedy, Signalsmith, MIDI
     wxCheckBox *antiAlias_ = nullptr, *quick_ = nullptr, *preventClick_ = nullptr;
     wxChoice *aaLength_ = nullptr, *interpolation_ = nullptr, *preset_ = nullptr;

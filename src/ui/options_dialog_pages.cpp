@@ -268,6 +268,7 @@ void OptionsDialog::buildYouTube(wxPanel* panel) {
     clearCacheOnExit_ = page.check(763, "Clear cache when Corvellum closes");
     page.button(764, "Clear cache now...");
     cacheLimit_ = page.edit(765, "Limit cache size (MB, 0 = unlimited):");
+    autoUpdateYtdlp_ = page.check(766, "&Update yt-dlp automatically at start");
 }
 
 void OptionsDialog::buildSoundTouch(wxPanel* panel) {

@@ -10,4 +10,8 @@ const char* BuildCommit() {
     return CORVELLUM_BUILD_COMMIT;
 }
 
+const char* BuildSigningKeys() {
+    return CORVELLUM_UPDATE_SIGNING_KEYS;
+}
+
 }  // namespace corvellum

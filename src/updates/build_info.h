@@ -7,5 +7,7 @@ namespace corvellum {
 const char* BuildVersion();
 // The short id of the source commit (7 hexadecimal characters); "unknown" outside a checkout.
 const char* BuildCommit();
+// The public keys that must sign a release (set when the program is built); may be empty.
+const char* BuildSigningKeys();
 
 }  // namespace corvellum

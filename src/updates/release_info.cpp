@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cstdint>
 #include <functional>
-#include <regex>
 
 #include "common/json_string.h"
 
@@ -212,23 +211,56 @@ std::optional<ReleaseInfo> NewestPublishedRelease(const std::vector<ReleaseInfo>
     return std::nullopt;
 }
 
+namespace {
+
+// The run of `allowed` characters after the first occurrence of `marker` that is followed by at
+// least one of them; empty when there is none or when the run is longer than `cap` (no version
+// or commit is that long). A plain scan: the notes come from the server.
+std::string RunAfter(std::string_view notes, std::string_view marker, bool (*allowed)(char),
+                     std::size_t cap) {
+    std::size_t at = notes.find(marker);
+    while (at != npos) {
+        const std::size_t start = at + marker.size();
+        std::size_t end = start;
+        while (end < notes.size() && allowed(notes[end])) {
+            if (end - start == cap) return {};
+            ++end;
+        }
+        if (end > start) return std::string(notes.substr(start, end - start));
+        at = notes.find(marker, start);
+    }
+    return {};
+}
+
+bool IsVersionChar(char c) {
+    return (c >= '0' && c <= '9') || c == '.';
+}
+
+bool IsCommitChar(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
+
+constexpr std::size_t kMaxVersionLength = 64;
+constexpr std::size_t kMaxCommitLength = 64;  // a SHA-256 object id
+
+}  // namespace
+
 std::string ReleaseVersion(const ReleaseInfo& release) {
-    static const std::regex pattern(R"(\*\*Version:\*\* ([0-9.]+))");
-    std::smatch match;
-    if (std::regex_search(release.notes, match, pattern)) return WithoutLeadingV(match[1].str());
+    std::string version =
+        RunAfter(release.notes, "**Version:** ", IsVersionChar, kMaxVersionLength);
+    if (!version.empty()) return version;
     return WithoutLeadingV(release.tag);
 }
 
 std::string ReleaseCommit(const ReleaseInfo& release) {
-    static const std::regex pattern("commit ([a-f0-9]+)");
-    std::smatch match;
-    if (std::regex_search(release.notes, match, pattern)) return match[1].str();
-    return {};
+    return RunAfter(release.notes, "commit ", IsCommitChar, kMaxCommitLength);
 }
 
 bool IsUpdateFor(const ReleaseInfo& release, std::string_view buildVersion,
                  std::string_view buildCommit) {
     const std::string version = ReleaseVersion(release);
+    // A release whose version cannot be read is never offered: it could be anything, older too.
+    if (VersionNumbers(version).empty()) return false;
     if (IsNewerVersion(version, buildVersion)) return true;
     if (IsNewerVersion(buildVersion, version)) return false;
     const std::string commit = ReleaseCommit(release);

@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <system_error>
 #include <vector>
 
@@ -20,54 +21,104 @@ bool IsInstalledCopy(const std::filesystem::path& programFolder) {
 
 const std::string& SelfUpdateScript() {
     static const std::string script = R"SH(#!/bin/sh
-# Installs a downloaded Corvellum release over a portable program folder.
-# Arguments: process id to wait for, archive, program folder, program file name.
+# Swaps a staged Corvellum release into a portable program folder by rename, keeps the old
+# entries until the new program has said it started, and puts them back on any failure.
+# Arguments: process id to wait for, staging folder, program folder, program file name, status
+# file.
 set -u
 pid=$1
-archive=$2
+stage=$2
 folder=$3
 exe=$4
-work=$(dirname -- "$archive")
-give_up() {
-    rm -rf -- "$work"
+status=$5
+new=$stage/new
+old=$stage/old
+nl='
+'
+saved=
+placed=
+# A file size limit must make a write fail, not end the script half-way.
+trap '' XFSZ
+
+report() {
+    mkdir -p -- "$(dirname -- "$status")" 2>/dev/null
+    printf '%s\n' "$1" >"$status.new" 2>/dev/null && mv -f -- "$status.new" "$status"
+}
+running() {
+    # A child that has ended stays a zombie until waited for; kill -0 would still see it.
+    state=$(sed -n 's/^State:[[:space:]]*\([A-Z]\).*/\1/p' "/proc/$1/status" 2>/dev/null)
+    [ -n "$state" ] && [ "$state" != Z ]
+}
+start_old() {
+    (cd -- "$folder" && exec "./$exe" </dev/null >/dev/null 2>&1) &
+}
+fail() {
+    set -f
+    IFS=$nl
+    back=1
+    for e in $placed; do rm -rf -- "${folder:?}/$e"; done
+    for e in $saved; do mv -T -- "$old/$e" "$folder/$e" || back=0; done
+    unset IFS
+    set +f
+    report "failed:$1"
+    start_old
+    # Whatever could not be put back stays in the staging folder rather than be lost.
+    [ "$back" = 1 ] && rm -rf -- "$stage"
     exit 1
 }
-# The old program must have ended before its files are replaced (a minute at most).
+
+# The old program must have ended before its files are moved (two minutes at most).
 n=0
 while kill -0 "$pid" 2>/dev/null; do
     n=$((n + 1))
-    [ "$n" -le 600 ] || give_up
+    if [ "$n" -gt 1200 ]; then
+        report failed:wait
+        rm -rf -- "$stage"
+        exit 1
+    fi
     sleep 0.1
 done
-# Refuse names that leave the folder (absolute, "..") and links of any kind.
-names=$(tar -tzf "$archive") || give_up
-printf '%s\n' "$names" | while IFS= read -r name; do
-    case "$name" in
-        /* | .. | ../* | */.. | */../*) exit 1 ;;
-    esac
-done || give_up
-tar -tvzf "$archive" | grep -q '^[lhcbp]' && give_up
-mkdir -- "$work/new" || give_up
-tar -xzf "$archive" -C "$work/new" --no-same-owner || give_up
-# A release may wrap its files in one top folder.
-source=$work/new
-if [ "$(ls -A -- "$work/new" | wc -l)" -eq 1 ]; then
-    only=$(ls -A -- "$work/new")
-    [ -d "$work/new/$only" ] && source=$work/new/$only
-fi
-[ -x "$source/$exe" ] || give_up
-cp -R -p -f -- "$source"/. "$folder"/ || give_up
-rm -rf -- "$work"
-cd -- "$folder" || exit 1
-exec "./$exe" </dev/null >/dev/null 2>&1
+
+[ -d "$new" ] && [ -f "$new/$exe" ] || fail swap
+mkdir -- "$old" || fail swap
+for path in "$new"/* "$new"/.[!.]* "$new"/..?*; do
+    [ -e "$path" ] || [ -L "$path" ] || continue
+    e=${path##*/}
+    if [ -e "$folder/$e" ] || [ -L "$folder/$e" ]; then
+        mv -T -- "$folder/$e" "$old/$e" || fail swap
+        saved=$saved$e$nl
+    fi
+    mv -T -- "$path" "$folder/$e" || fail swap
+    placed=$placed$e$nl
+done
+
+# The new program creates the file named in CORVELLUM_UPDATE_STARTED once it runs.
+cd -- "$folder" || fail swap
+CORVELLUM_UPDATE_STARTED=$stage/started "./$exe" </dev/null >/dev/null 2>&1 &
+child=$!
+n=0
+while [ ! -e "$stage/started" ]; do
+    # It may have said so just before it ended.
+    running "$child" || [ -e "$stage/started" ] || fail start
+    n=$((n + 1))
+    if [ "$n" -gt 1200 ]; then
+        kill "$child" 2>/dev/null
+        wait "$child"
+        fail start
+    fi
+    sleep 0.1
+done
+report installed
+rm -rf -- "$stage"
+exit 0
 )SH";
     return script;
 }
 
-bool StartSelfUpdate(const std::filesystem::path& archive,
+bool StartSelfUpdate(const std::filesystem::path& stagingFolder,
                      const std::filesystem::path& programFolder, const std::string& programName,
-                     pid_t waitFor) {
-    const std::filesystem::path script = archive.parent_path() / "update.sh";
+                     const std::filesystem::path& statusFile, pid_t waitFor) {
+    const std::filesystem::path script = stagingFolder / "update.sh";
     const int fd =
         ::open(script.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
     if (fd < 0) return false;
@@ -76,8 +127,9 @@ bool StartSelfUpdate(const std::filesystem::path& archive,
     if (::close(fd) != 0 || !written) return false;
 
     const std::string pid = std::to_string(waitFor);
-    std::vector<std::string> args = {"/bin/sh",        script.string(),        pid,
-                                     archive.string(), programFolder.string(), programName};
+    std::vector<std::string> args = {
+        "/bin/sh",   script.string(),    pid, stagingFolder.string(), programFolder.string(),
+        programName, statusFile.string()};
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -93,6 +145,50 @@ bool StartSelfUpdate(const std::filesystem::path& archive,
     }
     LogWrite("UPDATE", "update script started for " + programFolder.string());
     return true;
+}
+
+UpdateStatus TakeUpdateStatus(const std::filesystem::path& statusFile) {
+    const int fd = ::open(statusFile.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return UpdateStatus::kNone;
+    char buffer[64];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    std::error_code ignored;
+    std::filesystem::remove(statusFile, ignored);
+    const std::string text = n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : "";
+    if (text == "installed\n") return UpdateStatus::kInstalled;
+    if (text == "failed:swap\n") return UpdateStatus::kSwapFailed;
+    if (text == "failed:start\n") return UpdateStatus::kStartFailed;
+    if (text == "failed:wait\n") return UpdateStatus::kOldStillRunning;
+    return UpdateStatus::kNone;
+}
+
+std::string_view UpdateStatusText(UpdateStatus status) {
+    switch (status) {
+        case UpdateStatus::kNone:
+            return {};
+        case UpdateStatus::kInstalled:
+            return "The update was installed.";
+        case UpdateStatus::kSwapFailed:
+            return "The update failed: the program folder could not be changed. The previous "
+                   "version was kept.";
+        case UpdateStatus::kStartFailed:
+            return "The update failed: the new version did not start. The previous version was "
+                   "restored.";
+        case UpdateStatus::kOldStillRunning:
+            return "The update failed: Corvellum did not close in time. Nothing was changed.";
+    }
+    return {};
+}
+
+void ConfirmUpdatedStart() {
+    const char* file = std::getenv(kUpdateStartedVariable);
+    if (file == nullptr) return;
+    const int fd = ::open(file, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+    LogWrite("UPDATE", fd >= 0 ? "told the update script that we started"
+                               : "cannot tell the update script that we started");
+    ::unsetenv(kUpdateStartedVariable);
 }
 
 }  // namespace corvellum

@@ -83,32 +83,35 @@ void UpdateFlow::start(std::chrono::milliseconds delay) {
     const std::uint64_t generation = ++generation_;
     const UpdateFlowConfig config = config_;
     std::weak_ptr<bool> alive = alive_;
-    const bool started = tasks_.run([this, alive, config, delay,
-                                     generation](const CancelFlag& cancel) {
-        // Waits in small steps so that closing the program does not wait for the delay.
-        const auto until = std::chrono::steady_clock::now() + delay;
-        while (std::chrono::steady_clock::now() < until && !(cancel && cancel->load())) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        if (cancel && cancel->load()) return BackgroundTasks::Result{};
-        AppUpdateCheck check =
-            CheckForAppUpdate(config.apiBase, config.repository, config.buildVersion,
-                              config.buildCommit, config.machine, cancel.get());
-        return BackgroundTasks::Result{[this, alive, check = std::move(check), generation] {
-                                           if (!alive.expired()) onChecked(check, generation);
-                                       },
-                                       {}};
-    });
+    const bool started =
+        tasks_.run([this, alive, config, delay, generation](const CancelFlag& cancel) {
+            // Waits in small steps so that closing the program does not wait for the delay.
+            const auto until = std::chrono::steady_clock::now() + delay;
+            while (std::chrono::steady_clock::now() < until && !(cancel && cancel->load())) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            if (cancel && cancel->load()) return BackgroundTasks::Result{};
+            AppUpdateCheck check =
+                CheckForAppUpdate(config.apiBase, config.repository, config.buildVersion,
+                                  config.buildCommit, config.machine, cancel.get());
+            return BackgroundTasks::Result{[this, alive, check = std::move(check), generation] {
+                                               if (!alive.expired()) onChecked(check, generation);
+                                           },
+                                           {}};
+        });
     if (!started) busy_ = false;
+}
+
+void UpdateFlow::tellError(const std::string& text, const std::string& caption) {
+    announcer_.announce(text, true);
+    ui_.showMessage(text, caption, MessageIcon::kError);
 }
 
 void UpdateFlow::onChecked(const AppUpdateCheck& check, std::uint64_t generation) {
     if (generation != generation_) return;
     busy_ = false;
     if (!check.errorMessage.empty()) {
-        if (!silent_) {
-            ui_.showMessage(T(check.errorMessage), T("Check for Updates"), MessageIcon::kError);
-        }
+        if (!silent_) tellError(T(check.errorMessage), T("Check for Updates"));
         return;
     }
     if (!check.updateAvailable) {
@@ -164,30 +167,30 @@ void UpdateFlow::download(const AppUpdateCheck& check) {
                 dispatcher->post(report);
             }
         };
-    const std::filesystem::path tempParent = config_.tempParent;
-    const bool started = tasks_.run([this, alive, check, tempParent, generation, userCancel,
+    const UpdateFlowConfig config = config_;
+    const bool started = tasks_.run([this, alive, check, config, generation, userCancel,
                                      progress](const CancelFlag& cancel) {
         // Closing the program stops the transfer as Cancel does.
-        auto watched = [cancel, userCancel, progress](std::uint64_t received,
-                                                      std::uint64_t total) {
+        auto watched = [cancel, userCancel, progress](std::uint64_t received, std::uint64_t total) {
             if (cancel && cancel->load()) userCancel->store(true);
             progress(received, total);
         };
-        auto result = std::make_shared<VerifiedDownload>(
-            DownloadAppUpdate(check, tempParent, userCancel.get(), watched));
+        auto result = std::make_shared<PreparedUpdate>(
+            PrepareAppUpdate(check, config.tempParent, config.programFolder, config.programName,
+                             config.trust, userCancel.get(), watched, config.stagingLimits));
         return BackgroundTasks::Result{
             [this, alive, result, generation] {
                 if (!alive.expired() && generation == generation_) {
                     onDownloaded(*result);
                 } else if (result->ok) {
                     std::error_code ignored;
-                    std::filesystem::remove_all(result->file.parent_path(), ignored);
+                    std::filesystem::remove_all(result->stagingFolder, ignored);
                 }
             },
-            // Not delivered (the program closes): the verified file is not used, so it goes.
+            // Not delivered (the program closes): the staged release is not used, so it goes.
             [result] {
                 std::error_code ignored;
-                if (result->ok) std::filesystem::remove_all(result->file.parent_path(), ignored);
+                if (result->ok) std::filesystem::remove_all(result->stagingFolder, ignored);
             }};
     });
     if (!started) {
@@ -196,27 +199,27 @@ void UpdateFlow::download(const AppUpdateCheck& check) {
     }
 }
 
-void UpdateFlow::onDownloaded(const VerifiedDownload& download) {
+void UpdateFlow::onDownloaded(const PreparedUpdate& update) {
     busy_ = false;
     closeView();
-    const bool cancelled = download.cancelled || (downloadCancel_ && downloadCancel_->load());
+    const bool cancelled = update.cancelled || (downloadCancel_ && downloadCancel_->load());
     downloadCancel_.reset();
+    std::error_code ignored;
     if (cancelled) {
         // Even a download that ended just as Cancel was pressed is not installed.
-        std::error_code ignored;
-        if (download.ok) std::filesystem::remove_all(download.file.parent_path(), ignored);
+        if (update.ok) std::filesystem::remove_all(update.stagingFolder, ignored);
         announcer_.announce(T(kDownloadCancelledText), true);
         return;
     }
-    if (!download.ok) {
-        ui_.showMessage(T(download.error), T("Error"), MessageIcon::kError);
+    if (!update.ok) {
+        tellError(T(update.error), T("Error"));
         return;
     }
-    if (!config_.startInstaller || !config_.startInstaller(download.file)) {
-        std::error_code ignored;
-        std::filesystem::remove_all(download.file.parent_path(), ignored);
-        ui_.showMessage(T("Failed to launch update script."), T("Update Error"),
-                        MessageIcon::kError);
+    // Only a staged, checked release closes the program.
+    announcer_.announce(T(kInstallingText), true);
+    if (!config_.startInstaller || !config_.startInstaller(update.stagingFolder)) {
+        std::filesystem::remove_all(update.stagingFolder, ignored);
+        tellError(T("Failed to launch update script."), T("Update Error"));
         return;
     }
     if (config_.closeProgram) config_.closeProgram();

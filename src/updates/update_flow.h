@@ -30,8 +30,13 @@ struct UpdateFlowConfig {
     // A portable copy offers to install; an installed one only tells where to get the release.
     bool portable = false;
     std::filesystem::path tempParent;  // where the private download folder is made
-    // Starts the replacement of the program by the verified archive (StartSelfUpdate).
-    std::function<bool(const std::filesystem::path& archive)> startInstaller;
+    // Where the release is staged and what it must carry.
+    std::filesystem::path programFolder;
+    std::string programName;
+    ReleaseTrust trust;
+    StagingLimits stagingLimits;
+    // Starts the replacement of the program by the staged release (StartSelfUpdate).
+    std::function<bool(const std::filesystem::path& stagingFolder)> startInstaller;
     // Ends the program normally once the replacement waits for it.
     std::function<void()> closeProgram;
 };
@@ -54,6 +59,8 @@ int DownloadPercent(std::uint64_t received, std::uint64_t total);
 std::string DownloadStatusText(std::uint64_t received, std::uint64_t total);
 
 inline constexpr std::string_view kDownloadCancelledText = "Download cancelled. Nothing was kept.";
+inline constexpr std::string_view kInstallingText =
+    "Installing the update. Corvellum will restart.";
 
 // The message shown when a newer release exists (translated, UTF-8).
 std::string UpdateAvailableText(const UpdateFlowConfig& config, const AppUpdateCheck& check);
@@ -82,7 +89,9 @@ class UpdateFlow {
     void start(std::chrono::milliseconds delay);
     void onChecked(const AppUpdateCheck& check, std::uint64_t generation);
     void download(const AppUpdateCheck& check);
-    void onDownloaded(const VerifiedDownload& download);
+    void onDownloaded(const PreparedUpdate& update);
+    // Says and shows a failure.
+    void tellError(const std::string& text, const std::string& caption);
     void closeView();
 
     // Latest numbers of the running download; at most one report waits in the dispatcher.

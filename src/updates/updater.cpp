@@ -73,13 +73,34 @@ AppUpdateCheck CheckForAppUpdate(std::string_view apiBase, std::string_view repo
         return check;
     }
     check.checksum = ChecksumAssetFor(release->assets, check.archive->name);
+    if (check.checksum) {
+        const std::string signatureName = check.checksum->name + ".minisig";
+        for (const ReleaseAsset& asset : release->assets) {
+            if (asset.name == signatureName) check.signature = asset;
+        }
+    }
     check.updateAvailable = IsUpdateFor(*release, buildVersion, buildCommit);
     return check;
 }
 
+ReleaseTrust ReleaseTrustFrom(std::string_view builtInKeys, std::string_view settingKeys) {
+    ReleaseTrust trust;
+    for (std::string_view list : {builtInKeys, settingKeys}) {
+        std::vector<std::string> rejected;
+        for (const SigningKey& key : ParseSigningKeys(list, &rejected)) trust.keys.push_back(key);
+        for (const std::string& word : rejected) {
+            LogWrite("UPDATE", "not a signing key, ignored: " + word);
+        }
+        if (!rejected.empty()) trust.required = true;
+    }
+    if (!trust.keys.empty()) trust.required = true;
+    return trust;
+}
+
 VerifiedDownload DownloadAppUpdate(const AppUpdateCheck& check, const fs::path& tempParent,
                                    const std::atomic<bool>* cancel,
-                                   std::function<void(std::uint64_t, std::uint64_t)> progress) {
+                                   std::function<void(std::uint64_t, std::uint64_t)> progress,
+                                   const ReleaseTrust& trust) {
     VerifiedDownload out;
     if (!check.archive) {
         out.error = std::string(kNoLinuxDownloadText);
@@ -95,8 +116,43 @@ VerifiedDownload DownloadAppUpdate(const AppUpdateCheck& check, const fs::path& 
         out.error = std::string(kDownloadFailedText);
         return out;
     }
-    out = DownloadVerified(*check.archive, *check.checksum, folder, cancel, std::move(progress));
+    SignatureCheck signature;
+    signature.required = trust.required;
+    signature.keys = trust.keys;
+    signature.signature = check.signature;
+    out = DownloadVerified(*check.archive, *check.checksum, folder, cancel, std::move(progress),
+                           signature);
     if (!out.ok) RemoveFolder(folder);
+    return out;
+}
+
+PreparedUpdate PrepareAppUpdate(const AppUpdateCheck& check, const fs::path& tempParent,
+                                const fs::path& programFolder, std::string_view programName,
+                                const ReleaseTrust& trust, const std::atomic<bool>* cancel,
+                                std::function<void(std::uint64_t, std::uint64_t)> progress,
+                                const StagingLimits& limits) {
+    PreparedUpdate out;
+    const VerifiedDownload download =
+        DownloadAppUpdate(check, tempParent, cancel, std::move(progress), trust);
+    if (!download.ok) {
+        out.cancelled = download.cancelled;
+        out.error = download.error;
+        return out;
+    }
+    if (cancel != nullptr && cancel->load()) {
+        RemoveFolder(download.file.parent_path());
+        out.cancelled = true;
+        out.error = std::string(kDownloadFailedText);
+        return out;
+    }
+    const StagedRelease staged = StageRelease(download.file, programFolder, programName, limits);
+    RemoveFolder(download.file.parent_path());
+    if (!staged.ok) {
+        out.error = std::string(kArchiveRefusedText);
+        return out;
+    }
+    out.ok = true;
+    out.stagingFolder = staged.folder;
     return out;
 }
 

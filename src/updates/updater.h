@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "updates/release_info.h"
+#include "updates/release_staging.h"
 #include "updates/verified_download.h"
 
 namespace corvellum {
@@ -35,8 +36,9 @@ struct AppUpdateCheck {
     std::string commit;   // may be empty
     std::string notes;
     std::optional<ReleaseAsset> archive;
-    std::optional<ReleaseAsset> checksum;  // empty: the download will be refused
-    std::string errorMessage;              // English; non-empty when the check failed
+    std::optional<ReleaseAsset> checksum;   // empty: the download will be refused
+    std::optional<ReleaseAsset> signature;  // "<checksum list>.minisig", when published
+    std::string errorMessage;               // English; non-empty when the check failed
 };
 
 // GET <apiBase>/repos/<repository>/releases; the newest published release against this build.
@@ -45,12 +47,39 @@ AppUpdateCheck CheckForAppUpdate(std::string_view apiBase, std::string_view repo
                                  std::string_view machine,
                                  const std::atomic<bool>* cancel = nullptr);
 
+// Who signs the program's releases: the keys built in and those of [Network]
+// UpdateSigningKeys. Any key configured (even one that cannot be read) makes a signature
+// required.
+struct ReleaseTrust {
+    std::vector<SigningKey> keys;
+    bool required = false;
+};
+ReleaseTrust ReleaseTrustFrom(std::string_view builtInKeys, std::string_view settingKeys);
+
 // Downloads and verifies the archive of a positive check into a new private folder under
 // tempParent. On failure (cancel included) the folder is removed again.
 VerifiedDownload DownloadAppUpdate(const AppUpdateCheck& check,
                                    const std::filesystem::path& tempParent,
                                    const std::atomic<bool>* cancel = nullptr,
-                                   std::function<void(std::uint64_t, std::uint64_t)> progress = {});
+                                   std::function<void(std::uint64_t, std::uint64_t)> progress = {},
+                                   const ReleaseTrust& trust = {});
+
+struct PreparedUpdate {
+    bool ok = false;
+    bool cancelled = false;
+    std::string error;                    // English; non-empty when refused or failed
+    std::filesystem::path stagingFolder;  // for StartSelfUpdate when ok
+};
+
+// Downloads and verifies the archive, then unpacks and checks it into a staging folder inside
+// the program folder (release_staging.h). The downloaded archive goes in every case.
+PreparedUpdate PrepareAppUpdate(const AppUpdateCheck& check,
+                                const std::filesystem::path& tempParent,
+                                const std::filesystem::path& programFolder,
+                                std::string_view programName, const ReleaseTrust& trust,
+                                const std::atomic<bool>* cancel = nullptr,
+                                std::function<void(std::uint64_t, std::uint64_t)> progress = {},
+                                const StagingLimits& limits = {});
 
 struct YtdlpUpdateRequest {
     std::string apiBase;               // GitHub API base URL

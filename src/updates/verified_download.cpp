@@ -1,5 +1,6 @@
 #include "updates/verified_download.h"
 
+#include <curl/curl.h>
 #include <openssl/evp.h>
 #include <stdlib.h>
 
@@ -8,14 +9,28 @@
 #include <system_error>
 
 #include "common/log.h"
+#include "settings/network_hosts.h"
 #include "storage/http_download.h"
 #include "storage/http_transfer.h"
 
 namespace corvellum {
 
+bool HttpsRequiredFor(std::string_view url) {
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle(curl_url(), &curl_url_cleanup);
+    if (!handle || curl_url_set(handle.get(), CURLUPART_URL, std::string(url).c_str(), 0) != 0) {
+        return true;
+    }
+    char* host = nullptr;
+    if (curl_url_get(handle.get(), CURLUPART_HOST, &host, 0) != 0 || host == nullptr) return true;
+    const bool loopback = IsLoopbackHost(host);
+    curl_free(host);
+    return !loopback;
+}
+
 std::string FetchReleaseDocument(std::string_view url, const std::atomic<bool>* cancel) {
     HttpTransferRequest request;
     request.url = std::string(url);
+    request.httpsOnly = HttpsRequiredFor(url);
     request.sendAccept = false;
     request.headers = {"Accept: application/vnd.github.v3+json"};
     request.limits.maxBodyBytes = std::size_t{8} << 20;
@@ -65,7 +80,8 @@ std::filesystem::path MakePrivateFolder(const std::filesystem::path& parent,
 VerifiedDownload DownloadVerified(const ReleaseAsset& asset, const ReleaseAsset& checksumAsset,
                                   const std::filesystem::path& folder,
                                   const std::atomic<bool>* cancel,
-                                  std::function<void(std::uint64_t, std::uint64_t)> progress) {
+                                  std::function<void(std::uint64_t, std::uint64_t)> progress,
+                                  const SignatureCheck& signature) {
     VerifiedDownload out;
     // A name from the answer must not lead out of the folder.
     const std::filesystem::path name(asset.name);
@@ -74,6 +90,21 @@ VerifiedDownload DownloadVerified(const ReleaseAsset& asset, const ReleaseAsset&
         return out;
     }
     const std::string sums = FetchReleaseDocument(checksumAsset.url, cancel);
+    if (signature.required) {
+        std::string why = "the release publishes no signature of " + checksumAsset.name;
+        const bool good =
+            !sums.empty() && signature.signature &&
+            VerifyReleaseSignature(sums, FetchReleaseDocument(signature.signature->url, cancel),
+                                   signature.keys, &why);
+        if (!good) {
+            out.cancelled = cancel != nullptr && cancel->load();
+            out.error = std::string(kSignatureRefusedText);
+            LogWrite("UPDATE", "signature refused: " + why);
+            return out;
+        }
+    } else if (!sums.empty()) {
+        LogWrite("UPDATE", "releases are not signed for this build: only the checksum is checked");
+    }
     const std::string expected = FindChecksum(sums, asset.name);
     if (expected.empty()) {
         out.cancelled = cancel != nullptr && cancel->load();
@@ -86,6 +117,7 @@ VerifiedDownload DownloadVerified(const ReleaseAsset& asset, const ReleaseAsset&
     request.target = folder / name;
     request.cancel = cancel;
     request.maxRedirects = 5;
+    request.httpsOnly = HttpsRequiredFor(asset.url);
     request.progress = std::move(progress);
     const HttpDownloadResult result = HttpDownload(request);
     std::error_code ignored;

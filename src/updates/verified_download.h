@@ -7,12 +7,19 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "updates/release_info.h"
+#include "updates/release_signature.h"
 
 namespace corvellum {
+
+// Release answers, lists and files travel over https only, redirects included; plain http is
+// kept for a loopback host (a local test server), as for the service hosts.
+bool HttpsRequiredFor(std::string_view url);
 
 // GET of a GitHub API document with the API's Accept header; empty on any failure or on a
 // status other than 200.
@@ -25,6 +32,14 @@ std::string Sha256OfFile(const std::filesystem::path& path);
 std::filesystem::path MakePrivateFolder(const std::filesystem::path& parent,
                                         std::string_view prefix);
 
+// Who must have signed the checksum list. With `required`, a list without a good signature by
+// one of `keys` (in `signature`, the list's ".minisig" asset) is refused.
+struct SignatureCheck {
+    bool required = false;
+    std::vector<SigningKey> keys;
+    std::optional<ReleaseAsset> signature;
+};
+
 struct VerifiedDownload {
     bool ok = false;
     bool cancelled = false;
@@ -32,17 +47,21 @@ struct VerifiedDownload {
     std::filesystem::path file;  // inside `folder` when ok
 };
 
-// Downloads `asset` into folder/<asset name> and checks it against `checksumAsset`'s text.
-// Redirects: at most 5. On failure nothing is left in the folder.
+// Downloads `asset` into folder/<asset name> and checks it against `checksumAsset`'s text,
+// whose signature is checked first as `signature` asks. Redirects: at most 5. On failure
+// nothing is left in the folder.
 VerifiedDownload DownloadVerified(const ReleaseAsset& asset, const ReleaseAsset& checksumAsset,
                                   const std::filesystem::path& folder,
                                   const std::atomic<bool>* cancel = nullptr,
-                                  std::function<void(std::uint64_t, std::uint64_t)> progress = {});
+                                  std::function<void(std::uint64_t, std::uint64_t)> progress = {},
+                                  const SignatureCheck& signature = {});
 
 inline constexpr std::string_view kChecksumMissingText =
     "The update has no published checksum, so it was not installed.";
 inline constexpr std::string_view kChecksumMismatchText =
     "The downloaded update does not match its published checksum, so it was deleted.";
+inline constexpr std::string_view kSignatureRefusedText =
+    "The update is not signed by a trusted key, so it was not installed.";
 inline constexpr std::string_view kDownloadFailedText = "Failed to download update.";
 
 }  // namespace corvellum

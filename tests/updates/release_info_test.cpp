@@ -80,6 +80,38 @@ TEST(UpdateDecisionTest, VersionThenCommit) {
     EXPECT_FALSE(IsUpdateFor(release, "1.3", "abcdef1"));  // older than us
 }
 
+TEST(UpdateDecisionTest, AnOlderOrUnreadableReleaseIsNeverAnUpdate) {
+    struct Case {
+        const char* tag;
+        const char* notes;
+    };
+    // Build 2.4 from commit abcdef1; every release below differs in commit.
+    for (const Case& c : {Case{"v2.3.9", "commit 1234567"}, Case{"v1.0", ""},
+                          Case{"v9.0", "**Version:** 2.3 from commit 1234567"},
+                          Case{"nightly", "commit 1234567"}, Case{"", "commit 1234567"}}) {
+        ReleaseInfo release;
+        release.tag = c.tag;
+        release.notes = c.notes;
+        EXPECT_FALSE(IsUpdateFor(release, "2.4", "abcdef1")) << c.tag << " / " << c.notes;
+    }
+}
+
+TEST(ReleaseNotesTest, HugeRunsOfDigitsAreReadWithoutRecursionAndRefused) {
+    const std::string digits(100'000, '1');
+    ReleaseInfo release;
+    release.tag = "v3.1";
+    release.notes = "**Version:** " + digits + "\ncommit " + digits;
+    EXPECT_EQ(ReleaseVersion(release), "3.1");  // too long to be a version: the tag counts
+    EXPECT_EQ(ReleaseCommit(release), "");
+    // A marker without a value is passed over, as a search for the pattern would.
+    release.notes = "**Version:** x **Version:** 4.0.1 commit zz commit 89abcde";
+    EXPECT_EQ(ReleaseVersion(release), "4.0.1");
+    EXPECT_EQ(ReleaseCommit(release), "89abcde");
+    release.notes = "**Version:** " + std::string(64, '7') + " commit " + std::string(64, 'a');
+    EXPECT_EQ(ReleaseVersion(release), std::string(64, '7'));
+    EXPECT_EQ(ReleaseCommit(release), std::string(64, 'a'));
+}
+
 TEST(AssetChoiceTest, ArchitectureFirstThenPlainArchive) {
     auto asset = [](const char* name) { return ReleaseAsset{name, std::string("u/") + name}; };
     const std::vector<ReleaseAsset> all = {

@@ -6,8 +6,8 @@
 
 #include <functional>
 #include <mutex>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "i18n/translate.h"
@@ -15,6 +15,7 @@
 #include "support/queue_dispatcher.h"
 #include "support/recording_ui_port.h"
 #include "support/temp_dir.h"
+#include "tar_builder.h"
 
 namespace corvellum {
 namespace {
@@ -103,8 +104,29 @@ class UpdateFlowTest : public ::testing::Test {
         config.machine = "x86_64";
         config.portable = true;
         config.tempParent = tempParent;
+        config.programFolder = program_.path();
+        config.programName = "corvellum";
         return config;
     }
+
+    // A release archive with the program and `size` bytes that do not compress, in "data".
+    std::string Archive(std::size_t size) {
+        std::string data(size, '\0');
+        std::uint32_t x = 12345;
+        for (char& c : data) {
+            x = x * 1103515245u + 12345u;
+            c = static_cast<char>(x >> 24);
+        }
+        const std::filesystem::path file = program_ / "..archive";
+        EXPECT_TRUE(test::WriteTarGz(file, {{"corvellum", test::TarEntry::kFile, "new", 0755},
+                                            {"data", test::TarEntry::kFile, data}}));
+        std::string bytes = test::ReadFile(file);
+        std::filesystem::remove(file);
+        lastData_ = data;
+        return bytes;
+    }
+    std::string lastData_;
+    test::TempDir program_;
 
     // What the server answers; set through Set(), since the server's threads read it.
     void Set(std::string& field, std::string value) {
@@ -177,13 +199,19 @@ TEST_F(UpdateFlowTest, StartupCheckIsSilentExceptForAnUpdate) {
     EXPECT_FALSE(flow.busy());
 }
 
-TEST_F(UpdateFlowTest, PortableCopyAsksThenInstallsOnlyAVerifiedArchive) {
+TEST_F(UpdateFlowTest, PortableCopyAsksThenInstallsOnlyAVerifiedCheckedRelease) {
     test::TempDir temp;
+    test::TempDir program;
+    test::WriteFile(program / "corvellum", "old");
     std::vector<std::string> installed;
     int closes = 0;
     UpdateFlowConfig config = PortableConfig(temp.path());
-    config.startInstaller = [&](const std::filesystem::path& archive) {
-        installed.push_back(test::ReadFile(archive));
+    config.programFolder = program.path();
+    config.programName = "corvellum";
+    config.startInstaller = [&](const std::filesystem::path& staging) {
+        installed.push_back(test::ReadFile(staging / "new/corvellum"));
+        // The speech came first: the program closes right after.
+        EXPECT_EQ(speech_.said.back(), kInstallingText);
         return true;
     };
     config.closeProgram = [&] { ++closes; };
@@ -194,10 +222,15 @@ TEST_F(UpdateFlowTest, PortableCopyAsksThenInstallsOnlyAVerifiedArchive) {
             server_.Url("/c-linux-x86_64.tar.gz") +
             R"("},{"name":"SHA256SUMS","browser_download_url":")" + server_.Url("/SHA256SUMS") +
             R"("}]}])");
-    test::WriteFile(temp / "..archive", "the right archive");
-    const std::string hash = Sha256OfFile(temp / "..archive");
-    std::filesystem::remove(temp / "..archive");
-    Set(sums_, hash + "  c-linux-x86_64.tar.gz\n");
+    // The archives: one that leaves the folder, then a sound one.
+    const std::filesystem::path archive = temp / "..archive";
+    ASSERT_TRUE(test::WriteTarGz(archive, {{"corvellum", test::TarEntry::kFile, "new", 0755},
+                                           {"../escaped", test::TarEntry::kFile, "x"}}));
+    const std::string hostile = test::ReadFile(archive);
+    ASSERT_TRUE(test::WriteTarGz(archive, {{"corvellum", test::TarEntry::kFile, "new", 0755}}));
+    const std::string sound = test::ReadFile(archive);
+    std::filesystem::remove(archive);
+    Set(sums_, ChecksumLine(temp.path(), sound));
 
     ui_.nextAnswer = MessageAnswer::kNo;
     flow.checkNow();
@@ -212,13 +245,30 @@ TEST_F(UpdateFlowTest, PortableCopyAsksThenInstallsOnlyAVerifiedArchive) {
     ASSERT_EQ(ui_.messages.size(), 3u);
     EXPECT_EQ(ui_.messages[2].text, kChecksumMismatchText);
     EXPECT_EQ(ui_.messages[2].caption, "Error");
+    EXPECT_EQ(speech_.said.back(), kChecksumMismatchText);
     EXPECT_TRUE(installed.empty());
     EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
 
-    Set(archive_, "the right archive");
+    // Checksum right, but a name leaves the folder: said, shown, nothing kept, still running.
+    Set(archive_, hostile);
+    Set(sums_, ChecksumLine(temp.path(), hostile));
     flow.checkNow();
-    ASSERT_EQ(installed, std::vector<std::string>{"the right archive"});
+    ASSERT_EQ(ui_.messages.size(), 5u);
+    EXPECT_EQ(ui_.messages[4].text, kArchiveRefusedText);
+    EXPECT_EQ(speech_.said.back(), kArchiveRefusedText);
+    EXPECT_TRUE(installed.empty());
+    EXPECT_EQ(closes, 0);
+    EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(program.path()),
+                            std::filesystem::directory_iterator()),
+              1);
+
+    Set(archive_, sound);
+    Set(sums_, ChecksumLine(temp.path(), sound));
+    flow.checkNow();
+    ASSERT_EQ(installed, std::vector<std::string>{"new"});
     EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(std::filesystem::is_empty(temp.path()));  // the archive went once staged
     EXPECT_FALSE(flow.busy());
 }
 
@@ -228,6 +278,8 @@ TEST_F(UpdateFlowTest, MenuCheckTellsEveryOutcome) {
     ASSERT_EQ(ui_.messages.size(), 1u);
     EXPECT_EQ(ui_.messages[0].text, kUpdateConnectFailedText);
     EXPECT_EQ(ui_.messages[0].icon, MessageIcon::kError);
+    EXPECT_EQ(speech_.said, std::vector<std::string>{ui_.messages[0].text});
+    speech_.said.clear();
 
     Set(answer_,
         R"([{"tag_name":"v2.0","assets":[{"name":"c.tar.gz","browser_download_url":"u"}]}])");
@@ -241,6 +293,7 @@ TEST_F(UpdateFlowTest, MenuCheckTellsEveryOutcome) {
     flow.checkNow();
     ASSERT_EQ(ui_.messages.size(), 3u);
     EXPECT_EQ(ui_.messages[2].text, "No Linux download available for this release.");
+    EXPECT_EQ(speech_.said.back(), ui_.messages[2].text);
 
     SetLanguage("fr");
     flow.checkNow();
@@ -266,7 +319,7 @@ TEST(DownloadProgressText, PercentAndStatusLine) {
         {524288, 1048576, 50, "Downloading: 0.5 MB / 1.0 MB (50%)"},
         {1048575, 1048576, 99, "Downloading: 1.0 MB / 1.0 MB (99%)"},  // not 100 before the end
         {3145728, 3145728, 100, "Downloading: 3.0 MB / 3.0 MB (100%)"},
-        {4000000, 3145728, 100, nullptr},  // more than announced: never above 100
+        {4000000, 3145728, 100, nullptr},           // more than announced: never above 100
         {UINT64_MAX / 2, UINT64_MAX, 50, nullptr},  // no overflow
     };
     for (const Case& c : cases) {
@@ -284,13 +337,13 @@ TEST_F(UpdateFlowTest, ProgressReachesTheDialogThroughTheDispatcherThenItCloses)
     test::TempDir temp;
     std::vector<std::string> installed;
     UpdateFlowConfig config = PortableConfig(temp.path());
-    config.startInstaller = [&](const std::filesystem::path& archive) {
-        installed.push_back(test::ReadFile(archive));
+    config.startInstaller = [&](const std::filesystem::path& staging) {
+        installed.push_back(test::ReadFile(staging / "new/data"));
         return true;
     };
     FakeProgressView view;
     UpdateFlow flow(threaded_, ui_, speech_, config, &view, &queue_);
-    const std::string archive(64 * 1024, 'a');
+    const std::string archive = Archive(64 * 1024);
     Set(archive_, archive);
     Set(sums_, ChecksumLine(temp.path(), archive));
     Set(answer_, ReleaseWith(server_));
@@ -309,9 +362,10 @@ TEST_F(UpdateFlowTest, ProgressReachesTheDialogThroughTheDispatcherThenItCloses)
     ASSERT_EQ(threaded_.running(), 0);
     EXPECT_EQ(queue_.runPending(), 2);  // the newest progress, then the result
     ASSERT_EQ(view.shown.size(), 2u);
-    EXPECT_EQ(view.shown[1], std::make_pair(100, std::string("Downloading: 0.1 MB / 0.1 MB (100%)")));
+    EXPECT_EQ(view.shown[1],
+              std::make_pair(100, std::string("Downloading: 0.1 MB / 0.1 MB (100%)")));
     EXPECT_EQ(view.closed, 1);
-    EXPECT_EQ(installed, std::vector<std::string>{archive});
+    EXPECT_EQ(installed, std::vector<std::string>{lastData_});
     EXPECT_FALSE(flow.busy());
 }
 
@@ -322,7 +376,7 @@ TEST_F(UpdateFlowTest, CancelStopsTheTransferKeepsNothingAndSaysSo) {
     config.startInstaller = [&](const std::filesystem::path&) { return ++installs > 0; };
     FakeProgressView view;
     UpdateFlow flow(threaded_, ui_, speech_, config, &view, &queue_);
-    const std::string archive(1024 * 1024, 'b');
+    const std::string archive = Archive(1024 * 1024);
     Set(archive_, archive);
     Set(sums_, ChecksumLine(temp.path(), archive));
     Set(answer_, ReleaseWith(server_));
@@ -362,7 +416,7 @@ TEST_F(UpdateFlowTest, ClosingTheProgramStopsTheDownloadAndRemovesItsFiles) {
     config.portable = true;
     config.tempParent = temp.path();
     FakeProgressView view;
-    const std::string archive(1024 * 1024, 'c');
+    const std::string archive = Archive(1024 * 1024);
     Set(archive_, archive);
     Set(sums_, ChecksumLine(temp.path(), archive));
     Set(answer_, ReleaseWith(server_));

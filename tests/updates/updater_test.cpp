@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 
+#include "signing_keys.h"
 #include "support/local_http_server.h"
 #include "support/temp_dir.h"
 #include "youtube/ytdlp.h"
@@ -102,16 +103,21 @@ TEST(Sha256Test, KnownDigest) {
 class AppUpdateTest : public ::testing::Test {
   protected:
     void Publish(const std::string& archivePath, const std::string& sums,
-                 const std::string& notes = "Fixes } things") {
+                 const std::string& notes = "Fixes } things", const std::string& signature = "",
+                 const std::string& tag = "v2.1") {
         std::string assets = Asset("corvellum-2.1-linux-x86_64.tar.gz", server_.Url(archivePath));
         if (!sums.empty()) {
             server_.Put("/files/SHA256SUMS", sums);
             assets += "," + Asset("SHA256SUMS", server_.Url("/files/SHA256SUMS"));
         }
-        server_.Put(
-            "/repos/Quillhaven/Corvellum/releases",
-            R"([{"tag_name":"v3.0","draft":true,"assets":[]},{"tag_name":"v2.1","draft":false,"prerelease":false,"body":")" +
-                notes + R"(","assets":[)" + assets + "]}]");
+        if (!signature.empty()) {
+            server_.Put("/files/SHA256SUMS.minisig", signature);
+            assets += "," + Asset("SHA256SUMS.minisig", server_.Url("/files/SHA256SUMS.minisig"));
+        }
+        server_.Put("/repos/Quillhaven/Corvellum/releases",
+                    R"([{"tag_name":"v3.0","draft":true,"assets":[]},{"tag_name":")" + tag +
+                        R"(","draft":false,"prerelease":false,"body":")" + notes +
+                        R"(","assets":[)" + assets + "]}]");
     }
     AppUpdateCheck Check() {
         return CheckForAppUpdate(server_.Base(), "Quillhaven/Corvellum", "2.0", "abcdef1",
@@ -202,6 +208,80 @@ TEST_F(AppUpdateTest, CheckFailuresAndNoUpdate) {
     const AppUpdateCheck same = Check();
     EXPECT_EQ(same.errorMessage, "");
     EXPECT_FALSE(same.updateAvailable);
+}
+
+TEST_F(AppUpdateTest, ABuildWithAKeyTakesOnlyReleasesSignedByIt) {
+    server_.Put("/files/corvellum-2.1-linux-x86_64.tar.gz", archive_);
+    const std::string sums = HashOf(archive_) + "  corvellum-2.1-linux-x86_64.tar.gz\n";
+    const test::KeyPair ours(1);
+    const test::KeyPair stranger(2);
+    const ReleaseTrust trust = ReleaseTrustFrom(ours.PublicKey(), "");
+    ASSERT_TRUE(trust.required);
+    struct Case {
+        const char* what;
+        std::string signature;
+        std::string sumsServed;  // what the list says once signed
+        bool ok;
+    };
+    const Case cases[] = {
+        {"signed by our key", ours.SignatureFile(sums, true), sums, true},
+        {"unsigned", "", sums, false},
+        {"signed by another key", stranger.SignatureFile(sums, true), sums, false},
+        {"list changed after signing", ours.SignatureFile(sums, true),
+         HashOf(archive_) + "  corvellum-2.1-linux-x86_64.tar.gz\n" + HashOf("x") + "  y\n", false},
+    };
+    for (const Case& c : cases) {
+        test::TempDir temp;
+        Publish("/files/corvellum-2.1-linux-x86_64.tar.gz", c.sumsServed, "", c.signature);
+        const AppUpdateCheck check = Check();
+        ASSERT_TRUE(check.updateAvailable) << c.what;
+        const VerifiedDownload download = DownloadAppUpdate(check, temp.path(), nullptr, {}, trust);
+        EXPECT_EQ(download.ok, c.ok) << c.what << ": " << download.error;
+        if (!c.ok) {
+            EXPECT_EQ(download.error, kSignatureRefusedText) << c.what;
+            EXPECT_TRUE(IsEmptyFolder(temp.path())) << c.what;
+        }
+    }
+    // Without a key the checksum alone decides, as before.
+    test::TempDir temp;
+    Publish("/files/corvellum-2.1-linux-x86_64.tar.gz", sums);
+    const ReleaseTrust none = ReleaseTrustFrom("", "");
+    EXPECT_FALSE(none.required);
+    EXPECT_TRUE(DownloadAppUpdate(Check(), temp.path(), nullptr, {}, none).ok);
+    // A key setting that cannot be read still asks for a signature: it is never ignored.
+    EXPECT_TRUE(ReleaseTrustFrom("", "not-a-key").required);
+    EXPECT_FALSE(
+        DownloadAppUpdate(Check(), temp.path(), nullptr, {}, ReleaseTrustFrom("", "not-a-key")).ok);
+}
+
+TEST_F(AppUpdateTest, AnOlderReleaseIsNeverOffered) {
+    server_.Put("/files/corvellum-2.1-linux-x86_64.tar.gz", archive_);
+    const std::string sums = HashOf(archive_) + "  corvellum-2.1-linux-x86_64.tar.gz\n";
+    Publish("/files/corvellum-2.1-linux-x86_64.tar.gz", sums, "Built from commit 9999999", "",
+            "v1.9.9");
+    const AppUpdateCheck check = Check();
+    EXPECT_EQ(check.errorMessage, "");
+    EXPECT_FALSE(check.updateAvailable);
+}
+
+TEST(HttpsOnlyTest, PlainHttpOnlyForLoopback) {
+    for (const char* url : {"http://127.0.0.1:8080/x", "http://localhost/x", "http://[::1]:9/x",
+                            "https://127.0.0.2/x"}) {
+        EXPECT_FALSE(HttpsRequiredFor(url)) << url;
+    }
+    for (const char* url :
+         {"http://example.com/x", "http://0.0.0.0:80/x", "https://github.com/x", "not a url"}) {
+        EXPECT_TRUE(HttpsRequiredFor(url)) << url;
+    }
+    // 0.0.0.0 reaches this machine's listeners, yet is no loopback name: refused before any
+    // request is sent.
+    ReleaseServer server;
+    server.Put("/doc", "answer");
+    ASSERT_EQ(FetchReleaseDocument(server.Url("/doc")), "answer");
+    std::string url = server.Url("/doc");
+    url.replace(url.find("127.0.0.1"), 9, "0.0.0.0");
+    EXPECT_EQ(FetchReleaseDocument(url), "");
+    EXPECT_EQ(server.Count("/doc"), 1u);
 }
 
 class YtdlpUpdateTest : public ::testing::Test {
