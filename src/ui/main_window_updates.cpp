@@ -33,8 +33,9 @@ std::filesystem::path UpdateStatusFile() {
 }  // namespace
 
 void MainWindow::announceUpdateOutcome() {
-    ConfirmUpdatedStart();
-    const UpdateStatus status = TakeUpdateStatus(UpdateStatusFile());
+    const bool updated = ConfirmUpdatedStart();
+    const UpdateStatus left = TakeUpdateStatus(UpdateStatusFile());
+    const UpdateStatus status = updated ? UpdateStatus::kInstalled : left;
     const std::string_view text = UpdateStatusText(status);
     if (text.empty()) return;
     LogWrite("UPDATE", std::string(text));
@@ -66,7 +67,17 @@ void MainWindow::startUpdates() {
         return !name.empty() &&
                StartSelfUpdate(staging, programFolder, name, UpdateStatusFile(), ::getpid());
     };
-    config.closeProgram = [this] { Close(true); };
+    // The close stops speech: "Installing the update..." is given time to be heard first.
+    config.closeProgram = [this] {
+        const bool started = updateTasks_->run([this](const CancelFlag& cancel) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+            while (std::chrono::steady_clock::now() < until && !cancel->load()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            return BackgroundTasks::Result{[this] { Close(true); }, {}};
+        });
+        if (!started) Close(true);
+    };
     updateProgress_ = std::make_unique<WxUpdateProgress>(this, *app_.announcer);
     updateFlow_ = std::make_unique<UpdateFlow>(*updateTasks_, uiPort_, *app_.announcer, config,
                                                updateProgress_.get(), &app_.dispatcher);

@@ -108,7 +108,7 @@ while [ ! -e "$stage/started" ]; do
     fi
     sleep 0.1
 done
-report installed
+# The new program says itself that it was installed.
 rm -rf -- "$stage"
 exit 0
 )SH";
@@ -156,7 +156,6 @@ UpdateStatus TakeUpdateStatus(const std::filesystem::path& statusFile) {
     std::error_code ignored;
     std::filesystem::remove(statusFile, ignored);
     const std::string text = n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : "";
-    if (text == "installed\n") return UpdateStatus::kInstalled;
     if (text == "failed:swap\n") return UpdateStatus::kSwapFailed;
     if (text == "failed:start\n") return UpdateStatus::kStartFailed;
     if (text == "failed:wait\n") return UpdateStatus::kOldStillRunning;
@@ -181,14 +180,15 @@ std::string_view UpdateStatusText(UpdateStatus status) {
     return {};
 }
 
-void ConfirmUpdatedStart() {
+bool ConfirmUpdatedStart() {
     const char* file = std::getenv(kUpdateStartedVariable);
-    if (file == nullptr) return;
+    if (file == nullptr) return false;
     const int fd = ::open(file, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) ::close(fd);
     LogWrite("UPDATE", fd >= 0 ? "told the update script that we started"
                                : "cannot tell the update script that we started");
     ::unsetenv(kUpdateStartedVariable);
+    return true;
 }
 
 }  // namespace corvellum

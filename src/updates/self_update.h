@@ -35,7 +35,8 @@ bool StartSelfUpdate(const std::filesystem::path& stagingFolder,
                      const std::filesystem::path& programFolder, const std::string& programName,
                      const std::filesystem::path& statusFile, pid_t waitFor);
 
-// What the script left for us: kInstalled, or why the update failed.
+// How an update ended: kInstalled for the new program's first start (ConfirmUpdatedStart),
+// else what the script left in the status file when it failed.
 enum class UpdateStatus { kNone, kInstalled, kSwapFailed, kStartFailed, kOldStillRunning };
 
 // Reads and removes the status file (a missing or unknown one gives kNone).
@@ -44,8 +45,8 @@ UpdateStatus TakeUpdateStatus(const std::filesystem::path& statusFile);
 // The English sentence the program says for a status; empty for kNone.
 std::string_view UpdateStatusText(UpdateStatus status);
 
-// When this start was made by the update script, tells it so (creates the file it names) and
-// removes the variable, so that programs we start do not see it.
-void ConfirmUpdatedStart();
+// When this start was made by the update script, tells it so (creates the file it names),
+// removes the variable, so that programs we start do not see it, and returns true.
+bool ConfirmUpdatedStart();
 
 }  // namespace corvellum

@@ -166,7 +166,7 @@ Settings NonDefaultSettings() {
     s.signalsmith = {1, 8000};
     s.effects = {2, false, true, true, true, 2, 1};
     s.midi = {"/usr/share/sounds/sf2/FluidR3_GM.sf2", 256, true};
-    s.youTube = {"/usr/bin/yt-dlp", "", true, true, 500};
+    s.youTube = {"/usr/bin/yt-dlp", "", true, true, 500, false};
     s.downloads = {"/home/u/Podcasts", true};
     s.recording = {"/home/u/Rec", "%H%M", 3, 320};
     s.speech = {true, false, false, false};
@@ -176,6 +176,7 @@ Settings NonDefaultSettings() {
     s.movement.currentSeek = 8;
     s.video = {false, "x11"};
     s.general = {"fr"};
+    s.network.updateSigningKeys = "RWQaYfBPz12NvB5zJBqRCbgActdOB4BEWvGsmC4XH/6LDTDT9RnvlPW5";
     s.announcements = {kVerbosityTone,
                        kVerbositySilent,
                        kVerbosityTone,

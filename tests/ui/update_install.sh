@@ -36,7 +36,8 @@ chmod +x "$UI_WORK/bin/mv"
 export PATH=$UI_WORK/bin:$PATH
 
 # The archives (python's tarfile writes the hostile entries as they are).
-cp "$PLAYER" "$UI_WORK/new-corvellum"
+# The program without its debugging sections (smaller and quicker to pack), and marked.
+strip -o "$UI_WORK/new-corvellum" "$PLAYER" 2>/dev/null || cp "$PLAYER" "$UI_WORK/new-corvellum"
 printf 'a newer build' >>"$UI_WORK/new-corvellum"
 python3 - "$UI_WORK" <<'PY'
 import io, sys, tarfile
@@ -81,17 +82,19 @@ publish() {
         >"$ROOT/repos/test-owner/Corvellum.fork/releases"
 }
 
-# wait_spoken TEXT [SECONDS]: waits for an exact line in the speech log (30 s by default).
+# wait_spoken TEXT: waits up to 30 s for an exact line in the speech log after line $MARK.
 wait_spoken() {
-    for _ in $(seq $((${2:-30} * 10))); do
-        grep -qxF -- "$1" "$SPEECH" 2>/dev/null && return 0
+    for _ in $(seq 300); do
+        tail -n +"$((MARK + 1))" "$SPEECH" 2>/dev/null | grep -qxF -- "$1" && return 0
         sleep 0.1
     done
     fail "not spoken: '$1'"
 }
 
-# check_and_accept: Help > Check for Updates, then Yes in the Update Available box.
+# check_and_accept: Help > Check for Updates, then Yes in the Update Available box; MARK is
+# the speech log's length before.
 check_and_accept() {
+    MARK=$(speech_lines)
     xdotool windowfocus --sync "$MAIN" 2>/dev/null || true
     keys alt+h u
     focus_new_window '^Update Available$' "no Update Available box"
@@ -104,20 +107,22 @@ alive() {
     [ -r "/proc/$1/stat" ] && ! grep -q '^[0-9]* ([^)]*) Z' "/proc/$1/stat"
 }
 
-# main_window_pid: the process of the visible main window, once there is one other than $1.
-main_window_pid() {
+# find_player OLD: waits up to 60 s for a visible main window of a process other than OLD; sets
+# NEW (its process) and MAIN (the window).
+find_player() {
     local pid=
     for _ in $(seq 600); do
         for w in $(xdotool search --onlyvisible --name '^Corvellum' 2>/dev/null); do
             pid=$(xdotool getwindowpid "$w" 2>/dev/null || true)
             if [ -n "$pid" ] && [ "$pid" != "$1" ] && alive "$pid"; then
                 MAIN=$w
-                echo "$pid"
+                NEW=$pid
                 return 0
             fi
         done
         sleep 0.1
     done
+    show_log "program log" "$LOG" 30
     return 1
 }
 
@@ -131,11 +136,11 @@ FIRST=$PLAYER_PID
 cp "$PLAYER" "$UI_WORK/old-corvellum"
 BEFORE=$(listing)
 
+echo "case 1-2 at $(date +%T)" >&2
 # 1-2. Checksum and signature right, but the archive leaves the folder: said, shown, refused,
 # and the same player keeps running with its folder as it was.
 for archive in parent symlink; do
     publish $archive.tar.gz
-    lines=$(speech_lines)
     check_and_accept
     wait_spoken "The update archive was refused, so nothing was installed. Corvellum keeps running."
     focus_new_window '^Error$' "no Error box for the $archive archive"
@@ -144,11 +149,12 @@ for archive in parent symlink; do
     [ "$(listing)" = "$BEFORE" ] || fail "the program folder changed: $(listing)"
     [ -e "$UI_WORK/escaped.txt" ] && fail "a file escaped the folder"
     grep -q "archive refused" "$LOG" || fail "the refusal is not logged"
-    tail -n +"$((lines + 1))" "$SPEECH" | grep -qxF "Installing the update. Corvellum will restart." &&
+    tail -n +"$((MARK + 1))" "$SPEECH" | grep -qxF "Installing the update. Corvellum will restart." &&
         fail "the $archive archive was announced as installing"
 done
 cmp -s "$PROG/corvellum" "$UI_WORK/old-corvellum" || fail "the program changed"
 
+echo "case 3 at $(date +%T)" >&2
 # 3. A swap that fails half-way: the old program comes back byte for byte, runs and says why.
 publish good.tar.gz
 touch "$UI_WORK/fail-mv"
@@ -157,22 +163,25 @@ wait_spoken "Installing the update. Corvellum will restart."
 wait_for_exit "$FIRST" || wait_for_exit "$FIRST" || fail "the player did not close to install"
 wait "$FIRST" || fail "the player exited with an error before the update"
 PLAYER_PID=
-SECOND=$(main_window_pid "$FIRST") || { show_log "program log" "$LOG" 30; fail "no player after the failed swap"; }
+find_player "$FIRST" || fail "no player after the failed swap"
+SECOND=$NEW
 wait_spoken "The update failed: the program folder could not be changed. The previous version was kept."
 cmp -s "$PROG/corvellum" "$UI_WORK/old-corvellum" || fail "the old program is not back byte for byte"
 [ "$(readlink "/proc/$SECOND/exe")" = "$PROG/corvellum" ] || fail "the restarted player is not the program"
 [ "$(listing)" = "$BEFORE" ] || fail "the program folder is not as it was: $(listing)"
 [ -e "$UI_WORK/fail-mv" ] && fail "the swap never reached the failing step"
 
+echo "case 4 at $(date +%T)" >&2
 # 4. A sound release: installed, restarted from the program folder; the user's files untouched.
 # The old program writes its settings as it closes; they are taken once it has ended.
 check_and_accept
-wait_spoken "Installing the update. Corvellum will restart." 5
+wait_spoken "Installing the update. Corvellum will restart."
 for _ in $(seq 300); do alive "$SECOND" || break; sleep 0.1; done
 alive "$SECOND" && fail "the player did not close to install"
 cp "$PROG/Corvellum.ini" "$UI_WORK/ini.before"
 cp "$PROG/Corvellum.db" "$UI_WORK/db.before"
-THIRD=$(main_window_pid "$SECOND") || { show_log "program log" "$LOG" 30; fail "the new program did not start"; }
+find_player "$SECOND" || fail "the new program did not start"
+THIRD=$NEW
 wait_spoken "The update was installed."
 cmp -s "$PROG/corvellum" "$UI_WORK/new-corvellum" || fail "the program is not the new build"
 [ "$(readlink "/proc/$THIRD/exe")" = "$PROG/corvellum" ] || fail "the new program does not run from the folder"

@@ -140,7 +140,7 @@ TEST_F(SelfUpdateTest, WaitsSwapsStartsTheNewProgramAndLeavesTheUsersFiles) {
     EXPECT_EQ(ProgramFolder(),
               (std::vector<std::string>{"Corvellum.db", "Corvellum.ini", "corvellum", "docs",
                                         "new-started", "plugin.so"}));
-    EXPECT_EQ(TakeUpdateStatus(dir_ / "state/update-status"), UpdateStatus::kInstalled);
+    EXPECT_FALSE(fs::exists(dir_ / "state/update-status"));  // the new program says it
 }
 
 TEST_F(SelfUpdateTest, ANewProgramThatDoesNotStartIsReplacedByTheOldOne) {
@@ -178,12 +178,11 @@ TEST(UpdateStatusTest, OnlyKnownWordsCount) {
     const struct {
         const char* text;
         UpdateStatus status;
-    } cases[] = {{"installed\n", UpdateStatus::kInstalled},
-                 {"failed:swap\n", UpdateStatus::kSwapFailed},
+    } cases[] = {{"failed:swap\n", UpdateStatus::kSwapFailed},
                  {"failed:start\n", UpdateStatus::kStartFailed},
                  {"failed:wait\n", UpdateStatus::kOldStillRunning},
                  {"failed:other\n", UpdateStatus::kNone},
-                 {"installed", UpdateStatus::kNone}};
+                 {"failed:swap", UpdateStatus::kNone}};
     for (const auto& c : cases) {
         test::WriteFile(dir / "status", c.text);
         EXPECT_EQ(TakeUpdateStatus(dir / "status"), c.status) << c.text;
