@@ -94,6 +94,11 @@ TEST(UpdateDecisionTest, AnOlderOrUnreadableReleaseIsNeverAnUpdate) {
         release.notes = c.notes;
         EXPECT_FALSE(IsUpdateFor(release, "2.4", "abcdef1")) << c.tag << " / " << c.notes;
     }
+    // Not even for a build numbered 0, to which an unreadable version would compare equal.
+    ReleaseInfo nightly;
+    nightly.tag = "nightly";
+    nightly.notes = "commit 1234567";
+    EXPECT_FALSE(IsUpdateFor(nightly, "0.0", "abcdef1"));
 }
 
 TEST(ReleaseNotesTest, HugeRunsOfDigitsAreReadWithoutRecursionAndRefused) {
