@@ -27,6 +27,11 @@ keys ctrl+comma
 /usr/bin/python3 "$UI_HERE/atspi_dialog.py" "Options" \
     "check box: Allow volume above 100%" "text: Rewind on pause (ms):" \
     "push button: OK" "push button: Cancel" || fail "Options dialog"
+# The YouTube page (the ninth) names its check boxes by their own texts.
+keys ctrl+Next ctrl+Next ctrl+Next ctrl+Next ctrl+Next ctrl+Next ctrl+Next ctrl+Next
+/usr/bin/python3 "$UI_HERE/atspi_dialog.py" "Options" \
+    "check box: Clear cache when Corvellum closes" \
+    "check box: Update yt-dlp automatically at start" || fail "Options dialog, YouTube page"
 keys Escape
 gone Options
 
