@@ -55,6 +55,10 @@ step "unpacked program"
 mkdir -p "$work/ui/run" "$work/ui/media"
 chmod 700 "$work/ui/run"
 export UI_WORK=$work/ui UI_LIB=$root/tests/ui/ui_lib.sh UI_HERE=$root/tests/ui
+# The whole session (the services the bus starts too) sees the scratch home and XDG folders.
+export HOME=$work/ui/home XDG_CONFIG_HOME=$work/ui/config XDG_CACHE_HOME=$work/ui/cache \
+    XDG_DATA_HOME=$work/ui/data XDG_STATE_HOME=$work/ui/state
+mkdir -p "$HOME"
 export PACKAGE_ROOT=$unpacked
 source "$root/tests/ui/xvfb_lib.sh"
 run_headless 170 bash "$root/tests/ui/unpacked_package.sh"

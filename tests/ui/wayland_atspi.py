@@ -4,7 +4,7 @@
   wayland_atspi.py shown TITLE_REGEX
       waits up to 20 s for a shown top-level window whose name matches; prints its name.
   wayland_atspi.py controls TITLE_REGEX
-      prints the focusable controls of that window as a screen reader meets them.
+      prints the role and name of everything in that window's accessible tree.
   wayland_atspi.py hotkeys-page [toggle]
       opens File > Options through the menu item's action, selects the Global Hotkeys tab and
       prints the texts shown on it and the description of its check box, then presses Cancel;
@@ -18,7 +18,7 @@ import time
 import pyatspi
 
 sys.path.insert(0, __import__("os").path.dirname(__file__))
-from atspi_common import describe, find_window, shown_controls, walk  # noqa: E402
+from atspi_common import find_window, walk  # noqa: E402
 
 
 def shown(pattern, seconds=20):
@@ -114,8 +114,12 @@ def main():
         if window is None:
             return 1
         time.sleep(1)
-        for control in shown_controls(window):
-            print(describe(*control[:3]))
+
+        def visit(acc):
+            text = (acc.name or "").replace("\n", " ")
+            print(f"{acc.getRoleName()}: {text}")
+
+        walk(window, visit)
         return 0
     if command == "hotkeys-page":
         return hotkeys_page(sys.argv[2:] == ["toggle"])

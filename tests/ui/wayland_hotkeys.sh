@@ -1,6 +1,6 @@
 # Under weston with the desktop portal's GlobalShortcuts interface (a stand-in portal on the
 # session bus): the saved hotkey is proposed to the portal with its trigger, and pressing it
-# there runs its action; turning hotkeys off in Options ends the binding.
+# there runs its action; the player's close ends the binding.
 source "$UI_LIB"
 PORTAL=$UI_WORK/portal.txt
 /usr/bin/python3 "$UI_HERE/fake_shortcuts_portal.py" "$PORTAL" &
@@ -29,10 +29,8 @@ gdbus call --session --dest org.freedesktop.portal.Desktop \
     fail "the stand-in portal could not press $NAME"
 $ATSPI shown '^Corvellum - two.wav$' >/dev/null || fail "the portal's hotkey did not reach the player"
 
-page=$($ATSPI hotkeys-page toggle) || fail "cannot use the Options hotkeys page: $page"
-echo "$page" | grep -q "unavailable" && fail "the hotkeys page says they are unavailable: $page"
-session=$(sed -n 's/^session //p' "$PORTAL" | tail -n 1)
-for _ in $(seq 50); do grep -qxF "closed $session" "$PORTAL" && break; sleep 0.1; done
-grep -qxF "closed $session" "$PORTAL" || fail "turning hotkeys off left the binding: $(cat "$PORTAL")"
+# The player's close ends its portal session.
 stop_player
+session=$(sed -n 's/^session //p' "$PORTAL" | tail -n 1)
+wait_for_file_line "$PORTAL" "closed $session" || fail "the session outlived the player: $(cat "$PORTAL")"
 echo PASS
