@@ -38,6 +38,15 @@ step "metadata"
 appstreamcli validate --no-net \
     "$unpacked/usr/share/metainfo/io.github.quillhaven.Corvellum.metainfo.xml"
 desktop-file-validate "$unpacked/usr/share/applications/corvellum.desktop"
+# Software centres show the newest release of the metadata as the version.
+version=$(dpkg-deb -f "$deb" Version)
+released=$(/usr/bin/python3 -c 'import sys, xml.etree.ElementTree as T
+print(T.parse(sys.argv[1]).find("releases/release").get("version"))' \
+    "$unpacked/usr/share/metainfo/io.github.quillhaven.Corvellum.metainfo.xml")
+if [ "$released" != "$version" ]; then
+    echo "package-check: the metadata's newest release is $released, the package $version" >&2
+    exit 1
+fi
 
 step "lintian"
 cp "$deb" "$work/"
