@@ -5,6 +5,9 @@
       waits up to 20 s for a shown top-level window whose name matches; prints its name.
   wayland_atspi.py controls TITLE_REGEX
       prints the role and name of everything in that window's accessible tree.
+  wayland_atspi.py texts TITLE_REGEX
+      prints the shown labels ("label: TEXT") and check boxes ("check box: NAME / DESCRIPTION")
+      of that window.
 Exit status 1 when a step finds nothing.
 """
 import re
@@ -45,6 +48,22 @@ def main():
         def visit(acc):
             text = (acc.name or "").replace("\n", " ")
             print(f"{acc.getRoleName()}: {text}")
+
+        walk(window, visit)
+        return 0
+    if command == "texts":
+        window = shown(sys.argv[2])
+        if window is None:
+            return 1
+        time.sleep(1)  # wx names the controls at idle time
+
+        def visit(acc):
+            if not acc.getState().contains(pyatspi.STATE_SHOWING):
+                return
+            if acc.getRole() == pyatspi.ROLE_LABEL and acc.name:
+                print("label: " + acc.name.replace("\n", " "))
+            if acc.getRole() == pyatspi.ROLE_CHECK_BOX:
+                print(f"check box: {acc.name} / {acc.description}".replace("\n", " "))
 
         walk(window, visit)
         return 0
