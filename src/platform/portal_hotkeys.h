@@ -12,9 +12,9 @@
 
 namespace corvellum {
 
-// The trigger in the notation of the XDG shortcuts specification: the modifiers (1 Alt, 2 Ctrl,
-// 4 Shift, 8 Super) as "CTRL+ALT+SHIFT+LOGO+" in that order, then the key's keysym name
-// ("CTRL+SHIFT+p", "ALT+F5"). Empty when the virtual key has no keysym.
+// The trigger in the freedesktop.org shortcut notation the portal takes: the modifiers
+// (1 Alt, 2 Ctrl, 4 Shift, 8 Super) as "CTRL+ALT+SHIFT+LOGO+" in that order, then the key's
+// keysym name ("CTRL+SHIFT+p", "ALT+F5"). Empty when the virtual key has no keysym.
 std::string PortalTrigger(unsigned modifiers, unsigned virtualKey);
 
 struct PortalShortcut {
