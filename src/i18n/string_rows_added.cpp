@@ -133,6 +133,17 @@ const StringRow kRows[] = {
      nullptr,
      "Installez-la avec le gestionnaire de paquets de votre système ou depuis la page des "
      "versions du projet."},
+    {"This copy of Corvellum was installed from a package. Updates come from your system's "
+     "package manager.",
+     nullptr,
+     "Cette copie de Corvellum a été installée depuis un paquet. Les mises à jour viennent du "
+     "gestionnaire de paquets de votre système."},
+    {"Global hotkeys are unavailable: this desktop offers neither the global shortcuts portal "
+     "nor X11 key grabs. The media keys still work through the desktop's media controls.",
+     nullptr,
+     "Les raccourcis globaux ne sont pas disponibles : ce bureau n'offre ni le portail des "
+     "raccourcis globaux ni la capture de touches X11. Les touches multimédias fonctionnent "
+     "toujours par les commandes multimédias du bureau."},
     {"The update has no published checksum, so it was not installed.", nullptr,
      "La mise à jour n'a pas de somme de contrôle publiée, elle n'a donc pas été installée."},
     {"The downloaded update does not match its published checksum, so it was deleted.", nullptr,

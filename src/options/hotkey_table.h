@@ -2,6 +2,7 @@
 // registered under, given in creation order from 1 and never reused within a run.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "settings/hotkey_store.h"
@@ -31,6 +32,8 @@ class HotkeyRegistrar {
     virtual void unregisterAll(const HotkeyTable& table) = 0;
     virtual void registerOne(const HotkeyRecord& record) = 0;
     virtual void unregisterOne(int id) = 0;
+    // Why global hotkeys cannot work on this desktop, translated; empty when they can.
+    virtual std::string unavailableReason() const { return {}; }
 };
 
 // Ids are given afresh in load order.

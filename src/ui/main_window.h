@@ -18,6 +18,7 @@
 #include "options/hotkey_table.h"
 #include "platform/instance_message.h"
 #include "platform/mpris_service.h"
+#include "platform/portal_hotkeys.h"
 #include "platform/sleep_inhibitor.h"
 #include "platform/x11_hotkeys.h"
 #include "playback/player_context.h"
@@ -72,6 +73,9 @@ class MainWindow final : public wxFrame {
     void unregisterHotkeys();
     void registerHotkey(const HotkeyRecord& record);
     void unregisterHotkey(int id);
+    // Why global hotkeys cannot work on this desktop (the Options page shows it); empty when
+    // they can, or while the desktop has not answered yet.
+    std::string hotkeysUnavailableReason() const;
 
   private:
     // Window creation, in its fixed order.
@@ -133,6 +137,11 @@ class MainWindow final : public wxFrame {
     void stopDesktopServices();
     void refreshDesktopServices();
     void onHotkeysReadable();
+    void startX11Hotkeys();
+    bool usingPortalHotkeys() const;
+    // The portal takes the whole list at once: changes made together give one new binding.
+    void queuePortalBind();
+    void bindPortalHotkeys();
     MprisSnapshot mprisSnapshot();
     void notifySeeked();
     void runCommandOnce(int id, long param);
@@ -195,6 +204,9 @@ class MainWindow final : public wxFrame {
     SleepInhibitor sleepInhibitor_;
     std::unique_ptr<X11Hotkeys> hotkeys_;
     unsigned hotkeyWatch_ = 0;
+    std::unique_ptr<PortalHotkeys> portalHotkeys_;
+    bool portalProbed_ = false;
+    bool portalBindQueued_ = false;
     std::map<int, int> hotkeyCommands_;  // grab id -> command
     // The user's hotkeys as registered; the Options dialog edits it in place.
     HotkeyTable hotkeyTable_;

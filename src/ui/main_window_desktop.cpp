@@ -1,9 +1,11 @@
-// The main window's ties to the desktop: the tray icon, the global hotkeys (X11 grabs), the
-// MPRIS2 service that media keys and desktop players reach, and the sleep inhibitor.
+// The main window's ties to the desktop: the tray icon, the global hotkeys (X11 grabs, or the
+// shortcuts portal on Wayland), the MPRIS2 service that media keys and desktop players reach,
+// and the sleep inhibitor.
 #include <glib-unix.h>
 #include <wx/filesys.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "common/log.h"
 #include "engine/engine.h"
@@ -91,19 +93,84 @@ void MainWindow::startDesktopServices() {
     mpris_ = std::make_unique<MprisService>(std::move(cb));
     if (!mpris_->start()) LogWrite("MPRIS", "media keys through D-Bus unavailable");
 
-    hotkeys_ = std::make_unique<X11Hotkeys>();
-    if (hotkeys_->available()) {
-        hotkeyWatch_ = g_unix_fd_add(
-            hotkeys_->fileDescriptor(), G_IO_IN,
-            [](gint, GIOCondition, gpointer self) -> gboolean {
-                static_cast<MainWindow*>(self)->onHotkeysReadable();
-                return G_SOURCE_CONTINUE;
-            },
-            this);
-        registerHotkeys();
-        // Events Xlib read while it waited for the grabs sit in its queue, not on the socket.
-        onHotkeysReadable();
+    // A Wayland desktop gives global hotkeys through its shortcuts portal; X11 key grabs
+    // (through XWayland there) would only catch keys while an X11 window has the focus.
+    if (std::getenv("WAYLAND_DISPLAY")) {
+        portalHotkeys_ = std::make_unique<PortalHotkeys>([this](int id) {
+            const auto it = hotkeyCommands_.find(id);
+            if (it != hotkeyCommands_.end()) postCommand(it->second);
+        });
+        const bool asked = portalHotkeys_->start([this](bool available) {
+            portalProbed_ = true;
+            if (closed_) return;
+            if (available) {
+                registerHotkeys();
+            } else {
+                startX11Hotkeys();
+            }
+        });
+        if (asked) return;
+        portalProbed_ = true;
     }
+    startX11Hotkeys();
+}
+
+void MainWindow::startX11Hotkeys() {
+    hotkeys_ = std::make_unique<X11Hotkeys>();
+    if (!hotkeys_->available()) return;
+    hotkeyWatch_ = g_unix_fd_add(
+        hotkeys_->fileDescriptor(), G_IO_IN,
+        [](gint, GIOCondition, gpointer self) -> gboolean {
+            static_cast<MainWindow*>(self)->onHotkeysReadable();
+            return G_SOURCE_CONTINUE;
+        },
+        this);
+    registerHotkeys();
+    // Events Xlib read while it waited for the grabs sit in its queue, not on the socket.
+    onHotkeysReadable();
+}
+
+bool MainWindow::usingPortalHotkeys() const {
+    return portalHotkeys_ && portalHotkeys_->available();
+}
+
+std::string MainWindow::hotkeysUnavailableReason() const {
+    if (usingPortalHotkeys() || (hotkeys_ && hotkeys_->available())) return {};
+    if (portalHotkeys_ && !portalProbed_) return {};
+    return Translate(
+        "Global hotkeys are unavailable: this desktop offers neither the global shortcuts "
+        "portal nor X11 key grabs. The media keys still work through the desktop's media "
+        "controls.");
+}
+
+void MainWindow::queuePortalBind() {
+    if (portalBindQueued_) return;
+    portalBindQueued_ = true;
+    CallAfter([this] {
+        portalBindQueued_ = false;
+        if (!closed_ && usingPortalHotkeys()) bindPortalHotkeys();
+    });
+}
+
+void MainWindow::bindPortalHotkeys() {
+    // The media keys reach the player through MPRIS on such desktops; only the user's list
+    // goes to the portal.
+    hotkeyCommands_.clear();
+    std::vector<PortalShortcut> shortcuts;
+    if (hotkeyTable_.enabled) {
+        for (const HotkeyRecord& record : hotkeyTable_.records) {
+            if (record.action < 0 || record.action >= HotkeyActionCount()) continue;
+            const std::string trigger = PortalTrigger(record.modifiers, record.key);
+            if (trigger.empty()) continue;
+            const HotkeyAction& action = HotkeyActions()[record.action];
+            // Named by what it does and its keys, so the desktop finds it again next run.
+            shortcuts.push_back({record.id,
+                                 "action" + std::to_string(record.action) + "-" + trigger,
+                                 action.name, trigger});
+            hotkeyCommands_[record.id] = action.command;
+        }
+    }
+    portalHotkeys_->bind(std::move(shortcuts));
 }
 
 void MainWindow::stopDesktopServices() {
@@ -115,12 +182,17 @@ void MainWindow::stopDesktopServices() {
     if (hotkeyWatch_) g_source_remove(hotkeyWatch_);
     hotkeyWatch_ = 0;
     hotkeys_.reset();
+    portalHotkeys_.reset();
     mpris_.reset();
     sleepInhibitor_.setPlaying(false);
 }
 
 void MainWindow::registerHotkeys() {
     hotkeyCommands_.clear();
+    if (usingPortalHotkeys()) {
+        queuePortalBind();
+        return;
+    }
     if (!hotkeys_ || !hotkeys_->available()) return;
     // A media key another program holds stays with it; the MPRIS service still gets it then.
     for (const MediaKey& key : kMediaKeys) {
@@ -133,9 +205,14 @@ void MainWindow::registerHotkeys() {
 void MainWindow::unregisterHotkeys() {
     if (hotkeys_) hotkeys_->ungrabAll();
     hotkeyCommands_.clear();
+    if (usingPortalHotkeys()) queuePortalBind();
 }
 
 void MainWindow::registerHotkey(const HotkeyRecord& record) {
+    if (usingPortalHotkeys()) {
+        queuePortalBind();
+        return;
+    }
     if (!hotkeys_ || !hotkeys_->available()) return;
     if (record.action < 0 || record.action >= HotkeyActionCount()) return;
     if (hotkeys_->grab(record.id, record.modifiers, record.key)) {
@@ -146,6 +223,7 @@ void MainWindow::registerHotkey(const HotkeyRecord& record) {
 void MainWindow::unregisterHotkey(int id) {
     if (hotkeys_) hotkeys_->ungrab(id);
     hotkeyCommands_.erase(id);
+    if (usingPortalHotkeys()) queuePortalBind();
 }
 
 void MainWindow::onHotkeysReadable() {

@@ -26,6 +26,7 @@ class WindowHotkeyRegistrar final : public HotkeyRegistrar {
     void unregisterAll(const HotkeyTable&) override { window_.unregisterHotkeys(); }
     void registerOne(const HotkeyRecord& record) override { window_.registerHotkey(record); }
     void unregisterOne(int id) override { window_.unregisterHotkey(id); }
+    std::string unavailableReason() const override { return window_.hotkeysUnavailableReason(); }
 
   private:
     MainWindow& window_;

@@ -17,6 +17,7 @@
 #include "ui/main_window.h"
 #include "ui/update_progress_dialog.h"
 #include "updates/build_info.h"
+#include "updates/package_copy.h"
 #include "updates/self_update.h"
 #include "updates/update_flow.h"
 #include "updates/updater.h"
@@ -52,6 +53,7 @@ void MainWindow::startUpdates() {
     config.machine = MachineName();
     const std::filesystem::path programFolder = ProgramFolder();
     config.portable = !IsInstalledCopy(programFolder);
+    config.packaged = IsPackagedCopy(programFolder);
     std::error_code ec;
     config.tempParent = std::filesystem::temp_directory_path(ec);
     if (ec) config.tempParent = "/tmp";

@@ -205,6 +205,14 @@ void OptionsDialog::buildMovement(wxPanel* panel) {
 void OptionsDialog::buildHotkeys(wxPanel* panel) {
     Page page(panel);
     hotkeysEnabled_ = page.check(544, "&Enable global hotkeys");
+    // Where the desktop gives no way to have them, the page says why, and so does the box a
+    // screen reader lands on.
+    const std::string reason = services_.registrar.unavailableReason();
+    if (!reason.empty()) {
+        wxStaticText* note = page.note(wxString::FromUTF8(reason));
+        note->Wrap(FromDIP(360));
+        SetAccessibleDescription(hotkeysEnabled_, wxString::FromUTF8(reason));
+    }
     hotkeyList_ = new wxListBox(panel, 540, wxDefaultPosition, wxSize(360, 160));
     SetAccessibleName(hotkeyList_, Tr("Global Hotkeys"));
     page.add(hotkeyList_, 1);

@@ -67,12 +67,18 @@ void UpdateFlow::closeView() {
 }
 
 void UpdateFlow::startupCheck(bool enabled) {
-    if (!enabled || busy_) return;
+    if (!enabled || busy_ || config_.packaged) return;
     silent_ = true;
     start(config_.startDelay);
 }
 
 void UpdateFlow::checkNow() {
+    if (config_.packaged) {
+        const std::string& text = T(kPackagedUpdatesText);
+        announcer_.announce(text, true);
+        ui_.showMessage(text, T("Check for Updates"), MessageIcon::kInformation);
+        return;
+    }
     silent_ = false;
     if (busy_) return;
     start(std::chrono::milliseconds(0));

@@ -29,6 +29,9 @@ struct UpdateFlowConfig {
     std::chrono::milliseconds startDelay{3000};
     // A portable copy offers to install; an installed one only tells where to get the release.
     bool portable = false;
+    // A system package's copy: the package manager brings its updates, so the flow neither
+    // checks at start nor asks GitHub from the menu; the menu says where updates come from.
+    bool packaged = false;
     std::filesystem::path tempParent;  // where the private download folder is made
     // Where the release is staged and what it must carry.
     std::filesystem::path programFolder;
@@ -61,6 +64,9 @@ std::string DownloadStatusText(std::uint64_t received, std::uint64_t total);
 inline constexpr std::string_view kDownloadCancelledText = "Download cancelled. Nothing was kept.";
 inline constexpr std::string_view kInstallingText =
     "Installing the update. Corvellum will restart.";
+inline constexpr std::string_view kPackagedUpdatesText =
+    "This copy of Corvellum was installed from a package. Updates come from your system's "
+    "package manager.";
 
 // The message shown when a newer release exists (translated, UTF-8).
 std::string UpdateAvailableText(const UpdateFlowConfig& config, const AppUpdateCheck& check);

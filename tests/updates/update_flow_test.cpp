@@ -446,3 +446,39 @@ TEST_F(UpdateFlowTest, TheConfiguredRepositoryIsAsked) {
 
 }  // namespace
 }  // namespace corvellum
+
+namespace corvellum {
+namespace {
+
+// A system package's copy never asks GitHub: nothing at start, and the menu says where its
+// updates come from, in the interface language.
+TEST_F(UpdateFlowTest, PackagedCopyLeavesUpdatesToThePackageManager) {
+    Set(answer_, kNewer);
+    UpdateFlowConfig config = PortableConfig(std::filesystem::temp_directory_path());
+    config.portable = false;
+    config.packaged = true;
+    config.startDelay = std::chrono::milliseconds(0);
+    UpdateFlow flow(tasks_, ui_, speech_, config);
+
+    flow.startupCheck(true);
+    EXPECT_TRUE(ui_.messages.empty());
+    EXPECT_TRUE(speech_.said.empty());
+
+    flow.checkNow();
+    SetLanguage("fr");
+    flow.checkNow();
+    SetLanguage("en");
+    EXPECT_EQ(server_.RequestCount(), 0u);
+    ASSERT_EQ(ui_.messages.size(), 2u);
+    EXPECT_EQ(ui_.messages[0].text, kPackagedUpdatesText);
+    EXPECT_EQ(ui_.messages[0].caption, "Check for Updates");
+    EXPECT_EQ(ui_.messages[0].icon, MessageIcon::kInformation);
+    EXPECT_EQ(ui_.messages[1].text,
+              "Cette copie de Corvellum a été installée depuis un paquet. Les mises à jour "
+              "viennent du gestionnaire de paquets de votre système.");
+    EXPECT_EQ(speech_.said, (std::vector<std::string>{ui_.messages[0].text, ui_.messages[1].text}));
+    EXPECT_FALSE(flow.busy());
+}
+
+}  // namespace
+}  // namespace corvellum
