@@ -1,6 +1,8 @@
 #include "storage/http_transfer.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netinet/in.h>
 
 #include <atomic>
 #include <chrono>
@@ -37,6 +39,8 @@ struct TransferState {
     bool (*stopAtBody)(std::string_view) = nullptr;
     bool bodyStarted = false;
     bool stoppedAtBody = false;
+    RedirectGuard* guard = nullptr;
+    bool refusedLocal = false;
 };
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
@@ -68,8 +72,12 @@ size_t OnHeader(char*, size_t size, size_t count, void* user) {
 
 // Called once a connection (and its TLS handshake) is up; from here the receive time-out
 // applies, before it only the connect time-out does.
-int OnConnected(void* user, char*, char*, int, int) {
+int OnConnected(void* user, char* address, char*, int port, int) {
     auto* state = static_cast<TransferState*>(user);
+    if (!state->guard->allow(address, port)) {
+        state->refusedLocal = true;
+        return CURL_PREREQFUNC_ABORT;
+    }
     state->connected = true;
     state->lastActivity = Clock::now();
     return CURL_PREREQFUNC_OK;
@@ -101,7 +109,45 @@ struct SlistDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
+bool IsLocalIpv4(std::uint32_t a) {
+    const auto in = [a](std::uint32_t net, int bits) {
+        return (a >> (32 - bits)) == (net >> (32 - bits));
+    };
+    return in(0x00000000, 8) || in(0x7F000000, 8) || in(0x0A000000, 8) || in(0xAC100000, 12) ||
+           in(0xC0A80000, 16) || in(0xA9FE0000, 16) || in(0x64400000, 10);
+}
+
 }  // namespace
+
+bool IsLocalNetworkAddress(std::string_view address) {
+    const std::string text(address);
+    in_addr v4{};
+    if (inet_pton(AF_INET, text.c_str(), &v4) == 1) return IsLocalIpv4(ntohl(v4.s_addr));
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, text.c_str(), &v6) != 1) return false;
+    if (IN6_IS_ADDR_V4MAPPED(&v6) || IN6_IS_ADDR_V4COMPAT(&v6)) {
+        const std::uint32_t a = (std::uint32_t{v6.s6_addr[12]} << 24) |
+                                (std::uint32_t{v6.s6_addr[13]} << 16) |
+                                (std::uint32_t{v6.s6_addr[14]} << 8) | v6.s6_addr[15];
+        return IsLocalIpv4(a);
+    }
+    const bool uniqueLocal = (v6.s6_addr[0] & 0xFE) == 0xFC;
+    return IN6_IS_ADDR_LOOPBACK(&v6) || IN6_IS_ADDR_UNSPECIFIED(&v6) ||
+           IN6_IS_ADDR_LINKLOCAL(&v6) || IN6_IS_ADDR_SITELOCAL(&v6) || uniqueLocal;
+}
+
+bool RedirectGuard::allow(const char* address, int port) {
+    const std::string text = address ? address : "";
+    const bool local =
+        IsLocalNetworkAddress(text) &&
+        (takenAsPublic_.empty() || takenAsPublic_ != text + ":" + std::to_string(port));
+    if (first_) {
+        first_ = false;
+        firstLocal_ = local;
+        return true;
+    }
+    return firstLocal_ || !local;
+}
 
 std::vector<std::string> SplitHeaderLines(std::string_view text) {
     std::vector<std::string> lines;
@@ -154,6 +200,8 @@ HttpTransferResult PerformHttpGet(const HttpTransferRequest& request) {
     state.cancel = request.limits.cancel;
     state.started = Clock::now();
     state.stopAtBody = request.stopAtBody;
+    RedirectGuard guard(request.limits.endpointTakenAsPublic);
+    state.guard = &guard;
 
     CURL* h = curl.get();
     state.curl = h;
@@ -199,7 +247,10 @@ HttpTransferResult PerformHttpGet(const HttpTransferRequest& request) {
         result.contentType = contentType;
     }
     // Our own aborts surface as generic callback errors; report what actually happened.
-    if (state.stoppedAtBody) {
+    if (state.refusedLocal) {
+        result.refusedLocal = true;
+        result.errorCode = CURLE_ABORTED_BY_CALLBACK;
+    } else if (state.stoppedAtBody) {
         result.stoppedAtBody = true;
         result.errorCode = 0;
     } else if (state.cancelled) {

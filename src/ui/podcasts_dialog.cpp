@@ -28,6 +28,7 @@
 #include "podcasts/itunes_search.h"
 #include "podcasts/opml.h"
 #include "podcasts/podcast_rows.h"
+#include "settings/network_hosts.h"
 #include "storage/database_podcasts.h"
 #include "storage/database_positions.h"
 #include "ui/control_names.h"
@@ -600,6 +601,9 @@ class PodcastsDialog : public wxDialog {
     void runSearch() {
         const std::string term = Utf8(searchEdit_->GetValue());
         if (term.empty()) return;
+        if (ServiceBaseUrl(s_.settings.network, WebService::ITunes).empty()) {
+            return say(kInvalidServiceAddressText);
+        }
         say("Searching");
         results_->Clear();
         State().results.clear();
