@@ -409,6 +409,7 @@ HttpDownloadResult HttpDownload(const HttpDownloadRequest& request) {
     t.lastActivity = t.started;
     t.windowStart = t.started;
     RedirectGuard guard(request.endpointTakenAsPublic);
+    if (!request.origin.empty()) guard.startFrom(guard.isLocalUrl(request.origin));
     t.guard = &guard;
 
     CURL* h = curl.get();

@@ -60,6 +60,9 @@ struct HttpDownloadRequest {
     // "address:port" of a local server that stands in for a public one (tests); see
     // RedirectGuard.
     std::string endpointTakenAsPublic;
+    // The address of the document that named url (a feed for its episodes), empty for none: when
+    // that document came from a public address, url may not lead to a local one either.
+    std::string origin;
 };
 
 struct HttpDownloadResult {

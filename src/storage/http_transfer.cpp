@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netdb.h>
 #include <netinet/in.h>
 
 #include <atomic>
@@ -147,6 +148,45 @@ bool RedirectGuard::allow(const char* address, int port) {
         return true;
     }
     return firstLocal_ || !local;
+}
+
+bool RedirectGuard::isLocalUrl(std::string_view url) const {
+    if (!EnsureCurlReady()) return false;
+    CURLU* parsed = curl_url();
+    if (!parsed) return false;
+    const std::string text(url);
+    char* host = nullptr;
+    char* port = nullptr;
+    bool local = false;
+    if (curl_url_set(parsed, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+        std::string name = host;
+        if (name.size() > 2 && name.front() == '[' && name.back() == ']') {
+            name = name.substr(1, name.size() - 2);
+        }
+        addrinfo hints{};
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* found = nullptr;
+        if (getaddrinfo(name.c_str(), port, &hints, &found) == 0 && found) {
+            char address[INET6_ADDRSTRLEN] = {};
+            const void* bytes =
+                found->ai_family == AF_INET6
+                    ? static_cast<const void*>(
+                          &reinterpret_cast<const sockaddr_in6*>(found->ai_addr)->sin6_addr)
+                    : static_cast<const void*>(
+                          &reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr);
+            if (inet_ntop(found->ai_family, bytes, address, sizeof address)) {
+                local = IsLocalNetworkAddress(address) &&
+                        takenAsPublic_ != std::string(address) + ":" + port;
+            }
+            freeaddrinfo(found);
+        }
+    }
+    curl_free(host);
+    curl_free(port);
+    curl_url_cleanup(parsed);
+    return local;
 }
 
 std::vector<std::string> SplitHeaderLines(std::string_view text) {

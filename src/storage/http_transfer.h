@@ -58,6 +58,15 @@ class RedirectGuard {
     // for a public one); empty for none.
     explicit RedirectGuard(std::string takenAsPublic = {})
         : takenAsPublic_(std::move(takenAsPublic)) {}
+    // For an address named by a document: the document's own first address counts as this
+    // transfer's first one (local or not).
+    void startFrom(bool local) {
+        first_ = false;
+        firstLocal_ = local;
+    }
+    // Whether the url's host (a name is looked up) is local in the sense of allow(); false when
+    // it cannot be told.
+    bool isLocalUrl(std::string_view url) const;
     // True when the connection to address:port may carry the next request.
     bool allow(const char* address, int port);
 

@@ -387,7 +387,19 @@ TEST_F(HttpDownloadTest, ARedirectFromAPublicAddressToALocalOneIsRefused) {
     EXPECT_TRUE(PerformHttpGet(text).refusedLocal);
     EXPECT_EQ(other_->RequestCount(), 0u);
 
+    // An episode address named by a feed from a public address is held to the same rule.
+    HttpDownloadRequest named = Request("/x", "named.mp3");
+    named.url = other_->Url("/admin");
+    named.origin = server_->Url("/feed.xml");
+    named.endpointTakenAsPublic = self;
+    EXPECT_EQ(HttpDownload(named).failure, DownloadFailure::LocalAddress);
+    ExpectNothingLeft("named.mp3");
+    EXPECT_EQ(other_->RequestCount(), 0u);
+
     // Started on a local address: the local test hosts keep working.
+    named.endpointTakenAsPublic.clear();
+    ASSERT_TRUE(HttpDownload(named).ok);
+    EXPECT_EQ(test::ReadFile(dir_ / "named.mp3"), "internal answer");
     ASSERT_TRUE(HttpDownload(Request("/to-internal", "local.mp3")).ok);
     EXPECT_EQ(test::ReadFile(dir_ / "local.mp3"), "internal answer");
     EXPECT_EQ(HttpGetText(server_->Url("/to-internal")), "internal answer");
