@@ -12,8 +12,6 @@ const StringRow kRows[] = {
     {"Add Station", nullptr, "Ajouter une station"},
     {"Edit Station", nullptr, "Modifier la station"},
     {"Could not get stream URL", nullptr, "Impossible d'obtenir l'URL du flux"},
-    {"The server address set for this service is not valid", nullptr,
-     "L'adresse de serveur définie pour ce service n'est pas valide"},
     {"URL copied", nullptr, "URL copiée"},
     {"Station updated", nullptr, "Station mise à jour"},
     {"Station removed", nullptr, "Station supprimée"},

@@ -170,7 +170,7 @@ bool IsLoopbackHost(std::string_view hostAndPort) {
         return inet_pton(AF_INET6, inside.c_str(), &address) == 1 && IN6_IS_ADDR_LOOPBACK(&address);
     }
     if (host.size() == 9 && StartsWithNoCase(host, "localhost")) return true;
-    // An address, written as one: a name such as "127.example.org" is resolved elsewhere.
+    // Only an address written as one: "127.example.org" is a name, and anyone's host.
     in_addr address{};
     if (inet_pton(AF_INET, std::string(host).c_str(), &address) != 1) return false;
     return (ntohl(address.s_addr) >> 24) == 127;
