@@ -10,6 +10,8 @@ const StringRow kRows[] = {
     {"&Test YouTube playback", nullptr, "&Tester la lecture YouTube"},
     {"(Technical detail: ", nullptr, "(Détail technique : "},
     {"Chapter %d", nullptr, "Chapitre %d"},
+    {"The server address set for this service is not valid", nullptr,
+     "L'adresse de serveur définie pour ce service n'est pas valide"},
     {"All Supported", nullptr, "Tous les formats pris en charge"},
     {"All Files (*.*)", nullptr, "Tous les fichiers (*.*)"},
     {"M3U Playlist (*.m3u)", nullptr, "Liste de lecture M3U (*.m3u)"},

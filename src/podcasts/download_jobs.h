@@ -16,6 +16,9 @@ struct DownloadJob {
     std::string title;
     std::filesystem::path path;
     std::string url;
+    // The feed that named url, empty for none: a feed from a public address may not lead the
+    // download to a local one.
+    std::string origin = {};
 };
 
 struct DownloadPlan {

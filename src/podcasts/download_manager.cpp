@@ -98,9 +98,14 @@ struct DownloadManager::Shared : std::enable_shared_from_this<DownloadManager::S
         HttpDownloadRequest request;
         request.url = job.url;
         request.target = job.path;
+        request.origin = job.origin;
         request.cancel = cancel.get();
         request.connectTimeout = options.connectTimeout;
         request.receiveTimeout = options.receiveTimeout;
+        request.minBytesPerSecond = options.minBytesPerSecond;
+        request.slowWindow = options.slowWindow;
+        request.totalTimeout = options.totalTimeout;
+        request.maxBytes = options.maxBytes;
         request.reserveBytes = options.reserveBytes;
         request.progress = [&](std::uint64_t received, std::uint64_t total) {
             DownloadProgress progress{id, job.title, received, total};
@@ -197,11 +202,24 @@ DownloadManager::~DownloadManager() {
 }
 
 bool DownloadManager::enqueueOne(const std::string& url, const std::filesystem::path& path,
-                                 const std::string& title) {
-    return enqueueMany({DownloadJob{title, path, url}}) == 1;
+                                 const std::string& title, const std::string& origin) {
+    return enqueueMany({DownloadJob{title, path, url, origin}}) == 1;
 }
 
 int DownloadManager::enqueueMany(const std::vector<DownloadJob>& jobs) {
+    // Before the new jobs exist, so none of their own .part files can be taken for stale ones;
+    // a running download holds its file locked and is left alone.
+    std::set<std::filesystem::path> folders;
+    for (const DownloadJob& job : jobs) {
+        if (job.path.has_parent_path()) folders.insert(job.path.parent_path());
+    }
+    for (const std::filesystem::path& folder : folders) {
+        const int removed = RemoveStalePartials(folder, shared_->options.stalePartAge);
+        if (removed > 0) {
+            LogWriteF("DOWNLOAD", "removed %d stale partial files from %s", removed,
+                      folder.c_str());
+        }
+    }
     int accepted = 0;
     {
         std::lock_guard lock(shared_->mutex);

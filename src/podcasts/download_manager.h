@@ -24,7 +24,15 @@ struct DownloadManagerOptions {
     int maxParallel = 3;
     std::chrono::milliseconds connectTimeout{60'000};
     std::chrono::milliseconds receiveTimeout{60'000};
+    // Slower than this on average over the window is a stall.
+    std::uint32_t minBytesPerSecond = 512;
+    std::chrono::milliseconds slowWindow{120'000};
+    // An episode has an end: a transfer that is not done after this long is given up.
+    std::chrono::milliseconds totalTimeout{std::chrono::hours(6)};
+    std::uint64_t maxBytes = std::uint64_t{4} << 30;       // largest episode accepted
     std::uint64_t reserveBytes = std::uint64_t{16} << 20;  // free space kept on the disk
+    // A batch first removes the .part files older than this that a crash left in its folders.
+    std::chrono::seconds stalePartAge{std::chrono::hours(24)};
 };
 
 struct DownloadProgress {
@@ -53,9 +61,10 @@ class DownloadManager {
     DownloadManager& operator=(const DownloadManager&) = delete;
 
     // UI thread. A job whose url or path is pending or running, or whose file exists, is
-    // dropped. Each call starts a new batch (its counters start at 0). Returns the number taken.
+    // dropped. Each call starts a new batch (its counters start at 0) and clears stale partial
+    // files out of the batch's folders. Returns the number taken.
     bool enqueueOne(const std::string& url, const std::filesystem::path& path,
-                    const std::string& title);
+                    const std::string& title, const std::string& origin = {});
     int enqueueMany(const std::vector<DownloadJob>& jobs);
 
     // UI thread. A pending job is dropped, a running one aborted (its partial file deleted);

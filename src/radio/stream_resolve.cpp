@@ -258,7 +258,8 @@ std::string ResolveStreamUrl(RadioFetcher& fetcher, const RadioHosts& hosts,
             url = result.url;
             break;
     }
-    if (!IsUsableUrl(url)) return {};
+    // Whatever the directory, only a web address reaches the engine.
+    if (!IsFetchedStreamUrl(url)) return {};
     if (IsPlaylistUrl(url)) {
         std::string resolved = ResolvePlaylistUrl(fetcher, url);
         if (!resolved.empty()) url = std::move(resolved);
@@ -277,11 +278,14 @@ std::vector<StreamCandidate> StreamCandidates(RadioFetcher& fetcher, const Radio
             found = IHeartStreamCandidates(fetcher, hosts, result.stationId);
             break;
         case RadioSource::kRadioBrowser:
-            if (IsUsableUrl(result.url)) found.push_back({result.url, "Stream"});
+            found.push_back({result.url, "Stream"});
             break;
     }
     std::vector<StreamCandidate> candidates;
     for (StreamCandidate& candidate : found) {
+        // A directory's answer may name a local file or another scheme the engine would open
+        // on this machine (file://, a bare path, ytdl://, subfile,...): only web addresses pass.
+        if (!IsFetchedStreamUrl(candidate.url)) continue;
         if (IsPlaylistUrl(candidate.url)) {
             std::string resolved = ResolvePlaylistUrl(fetcher, candidate.url);
             if (!resolved.empty()) candidate.url = std::move(resolved);

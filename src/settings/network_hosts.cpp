@@ -1,8 +1,14 @@
 // Base URLs of the web services, from the Network section and the environment overrides.
 #include "settings/network_hosts.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <cstdlib>
 #include <optional>
+#include <utility>
+
+#include "common/log.h"
 
 namespace corvellum {
 
@@ -11,28 +17,29 @@ namespace {
 struct ServiceRow {
     const char* env;
     bool https;
+    const char* key;  // in the Network section
 };
 
 ServiceRow RowFor(WebService s) {
     switch (s) {
         case WebService::RadioBrowser:
-            return {"CORVELLUM_RADIOBROWSER_URL", true};
+            return {"CORVELLUM_RADIOBROWSER_URL", true, "RadioBrowserHost"};
         case WebService::TuneIn:
-            return {"CORVELLUM_TUNEIN_URL", false};
+            return {"CORVELLUM_TUNEIN_URL", false, "TuneInHost"};
         case WebService::IHeart:
-            return {"CORVELLUM_IHEART_URL", true};
+            return {"CORVELLUM_IHEART_URL", true, "IHeartHost"};
         case WebService::ITunes:
-            return {"CORVELLUM_ITUNES_URL", true};
+            return {"CORVELLUM_ITUNES_URL", true, "ITunesHost"};
         case WebService::YouTubeApi:
-            return {"CORVELLUM_YOUTUBE_API_URL", true};
+            return {"CORVELLUM_YOUTUBE_API_URL", true, "YouTubeApiBase"};
         case WebService::YouTubeWeb:
-            return {"CORVELLUM_YOUTUBE_WEB_URL", true};
+            return {"CORVELLUM_YOUTUBE_WEB_URL", true, "YouTubeWebBase"};
         case WebService::GitHubApi:
-            return {"CORVELLUM_GITHUB_API_URL", true};
+            return {"CORVELLUM_GITHUB_API_URL", true, "GitHubApiBase"};
         case WebService::GitHubWeb:
-            return {"CORVELLUM_GITHUB_WEB_URL", true};
+            return {"CORVELLUM_GITHUB_WEB_URL", true, "GitHubWebBase"};
     }
-    return {"", true};
+    return {"", true, ""};
 }
 
 const std::string& ConfiguredHost(const NetworkSection& n, WebService s) {
@@ -67,9 +74,46 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return true;
 }
 
-bool IsHostChar(char c) {
+bool IsNameChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-           c == '-' || c == '_' || c == ':' || c == '[' || c == ']';
+           c == '-' || c == '_';
+}
+
+// "1".."65535" without a sign or leading zeros that would change its meaning elsewhere.
+bool IsPort(std::string_view text) {
+    if (text.empty() || text.size() > 5 || text.front() == '0') return false;
+    unsigned value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    return value <= 65535;
+}
+
+// Splits "host[:port]" or "[v6][:port]"; nullopt when either part is malformed.
+std::optional<std::pair<std::string_view, std::string_view>> SplitHostPort(std::string_view v) {
+    std::string_view host;
+    std::string_view rest;
+    if (!v.empty() && v.front() == '[') {
+        const auto close = v.find(']');
+        if (close == std::string_view::npos) return std::nullopt;
+        host = v.substr(0, close + 1);
+        const std::string_view inside = v.substr(1, close - 1);
+        in6_addr address{};
+        if (inet_pton(AF_INET6, std::string(inside).c_str(), &address) != 1) return std::nullopt;
+        rest = v.substr(close + 1);
+    } else {
+        const auto colon = v.find(':');
+        host = v.substr(0, colon);
+        rest = colon == std::string_view::npos ? std::string_view() : v.substr(colon);
+        if (host.empty() || host.front() == '.' || host.front() == '-') return std::nullopt;
+        for (char c : host) {
+            if (!IsNameChar(c)) return std::nullopt;
+        }
+    }
+    if (rest.empty()) return std::pair{host, std::string_view()};
+    if (rest.front() != ':' || !IsPort(rest.substr(1))) return std::nullopt;
+    return std::pair{host, rest.substr(1)};
 }
 
 struct Parsed {
@@ -77,10 +121,11 @@ struct Parsed {
     std::string hostAndPort;
 };
 
+// Nothing but an optional scheme, a host, an optional port and trailing slashes: a value with a
+// path, a query, user information or spaces inside is not a base URL.
 std::optional<Parsed> ParseValue(std::string_view v) {
     while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
-    while (!v.empty() && (v.back() == ' ' || v.back() == '\t' || v.back() == '/'))
-        v.remove_suffix(1);
+    while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
     Parsed p;
     if (StartsWithNoCase(v, "https://")) {
         p.https = true;
@@ -89,10 +134,8 @@ std::optional<Parsed> ParseValue(std::string_view v) {
         p.https = false;
         v.remove_prefix(7);
     }
-    if (v.empty()) return std::nullopt;
-    for (char c : v) {
-        if (!IsHostChar(c)) return std::nullopt;  // path, user information, spaces
-    }
+    while (!v.empty() && v.back() == '/') v.remove_suffix(1);
+    if (!SplitHostPort(v)) return std::nullopt;
     p.hostAndPort = std::string(v);
     return p;
 }
@@ -106,34 +149,69 @@ std::string Compose(const Parsed& p, bool serviceHttps) {
     return std::string(https ? "https://" : "http://") + p.hostAndPort;
 }
 
+bool IsBlank(std::string_view v) {
+    return v.find_first_not_of(" \t") == std::string_view::npos;
+}
+
 }  // namespace
 
 const char* ServiceEnvironmentVariable(WebService service) {
     return RowFor(service).env;
 }
 
-bool IsLoopbackHost(std::string_view h) {
-    std::string_view host = h;
-    if (!host.empty() && host.front() == '[') {
-        const auto close = host.find(']');
-        if (close == std::string_view::npos) return false;
-        return host.substr(1, close - 1) == "::1";
+bool IsLoopbackHost(std::string_view hostAndPort) {
+    const auto split = SplitHostPort(hostAndPort);
+    if (!split) return false;
+    const std::string_view host = split->first;
+    if (host == "[::1]") return true;
+    if (host.front() == '[') {
+        in6_addr address{};
+        const std::string inside(host.substr(1, host.size() - 2));
+        return inet_pton(AF_INET6, inside.c_str(), &address) == 1 && IN6_IS_ADDR_LOOPBACK(&address);
     }
-    const auto colon = host.find(':');
-    if (colon != std::string_view::npos) host = host.substr(0, colon);
-    if (host == "localhost") return true;
-    return host.size() > 4 && host.substr(0, 4) == "127.";
+    if (host.size() == 9 && StartsWithNoCase(host, "localhost")) return true;
+    // Only an address written as one: "127.example.org" is a name, and anyone's host.
+    in_addr address{};
+    if (inet_pton(AF_INET, std::string(host).c_str(), &address) != 1) return false;
+    return (ntohl(address.s_addr) >> 24) == 127;
+}
+
+ServiceBase ServiceBaseWith(const NetworkSection& network, WebService service,
+                            const char* environmentValue) {
+    const ServiceRow row = RowFor(service);
+    static const NetworkSection defaults;
+    ServiceBase base;
+    const char* source = nullptr;
+    std::string_view value;
+    if (environmentValue != nullptr && *environmentValue != '\0') {
+        source = row.env;
+        value = environmentValue;
+    } else if (!IsBlank(ConfiguredHost(network, service))) {
+        source = row.key;
+        value = ConfiguredHost(network, service);
+    } else {
+        value = ConfiguredHost(defaults, service);
+    }
+    if (const auto p = ParseValue(value)) {
+        base.url = Compose(*p, row.https);
+        return base;
+    }
+    // Never the public host instead: a test or a user who points a service elsewhere must not
+    // reach the real one by a typing mistake.
+    base.error = std::string(source ? source : row.key) + " is not a host or base URL: \"" +
+                 std::string(value) + "\"";
+    return base;
+}
+
+ServiceBase ServiceBaseOf(const NetworkSection& network, WebService service) {
+    ServiceBase base = ServiceBaseWith(network, service, std::getenv(RowFor(service).env));
+    if (!base.ok()) LogWrite("NETWORK", base.error);
+    return base;
 }
 
 std::string ServiceBaseUrlWith(const NetworkSection& network, WebService service,
                                const char* environmentValue) {
-    const ServiceRow row = RowFor(service);
-    if (environmentValue != nullptr && *environmentValue != '\0') {
-        if (auto p = ParseValue(environmentValue)) return Compose(*p, row.https);
-    }
-    if (auto p = ParseValue(ConfiguredHost(network, service))) return Compose(*p, row.https);
-    const NetworkSection defaults;
-    return Compose(*ParseValue(ConfiguredHost(defaults, service)), row.https);
+    return ServiceBaseWith(network, service, environmentValue).url;
 }
 
 bool IsRepositoryPath(std::string_view value) {
@@ -171,7 +249,7 @@ std::string UpdateRepository(const NetworkSection& network) {
 }
 
 std::string ServiceBaseUrl(const NetworkSection& network, WebService service) {
-    return ServiceBaseUrlWith(network, service, std::getenv(RowFor(service).env));
+    return ServiceBaseOf(network, service).url;
 }
 
 }  // namespace corvellum

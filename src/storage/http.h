@@ -36,9 +36,11 @@ struct HttpLimits {
     std::chrono::milliseconds receiveTimeout{30'000};
     std::size_t maxBodyBytes = std::size_t{64} << 20;
     int maxRedirects = 10;
-    // Longest the whole transfer may take; 0 = no bound. For documents that might turn out to be
-    // endless (a playlist link that answers with the stream itself).
-    std::chrono::milliseconds totalTimeout{0};
+    // Longest the whole transfer may take; 0 = no bound. A document has an end: one that drips a
+    // byte now and then must not hold its worker for ever.
+    std::chrono::milliseconds totalTimeout{300'000};
+    // "address:port" of a local server that stands in for a public one (tests); see RedirectGuard.
+    std::string endpointTakenAsPublic;
     // Set from another thread to abandon the transfer (checked by the progress callback).
     const std::atomic<bool>* cancel = nullptr;
 };

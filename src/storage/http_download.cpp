@@ -3,12 +3,15 @@
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -17,6 +20,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kProgressInterval = std::chrono::milliseconds(250);
+// Free space is measured again after this many bytes: other writers share the disk.
+constexpr std::uint64_t kSpaceCheckBytes = std::uint64_t{1} << 20;
 
 bool CurlReady() {
     static std::once_flag once;
@@ -38,10 +43,18 @@ struct Transfer {
     std::filesystem::path folder;
     std::uint64_t written = 0;
     std::uint64_t announced = 0;
+    // Bytes that may still be written before the disk's free space falls to the reserve, as of
+    // the last measure; unchecked bytes since then.
+    std::uint64_t room = std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t sinceSpaceCheck = 0;
     bool firstByteSeen = false;
     bool connected = false;
+    Clock::time_point started{};
     Clock::time_point lastActivity{};
     Clock::time_point lastProgress{};
+    Clock::time_point windowStart{};
+    std::uint64_t windowBytes = 0;
+    RedirectGuard* guard = nullptr;
     DownloadFailure failure = DownloadFailure::None;  // set by our own callbacks
 };
 
@@ -49,29 +62,66 @@ bool DiskFullError(int error) {
     return error == ENOSPC || error == EFBIG || error == EDQUOT;
 }
 
+// Measures the room left above the reserve; false when there is none for `wanted` more bytes.
+bool MeasureRoom(Transfer* t, std::uint64_t wanted) {
+    t->sinceSpaceCheck = 0;
+    const std::optional<std::uint64_t> free = FreeBytes(t->folder);
+    if (!free) return true;  // cannot be told: the write itself will say
+    const std::uint64_t reserve = t->request->reserveBytes;
+    t->room = *free > reserve ? *free - reserve : 0;
+    return wanted <= t->room;
+}
+
+// The first body byte of the final answer: nothing is written before the status is known.
+bool StartBody(Transfer* t) {
+    // An error page is not the file asked for: nothing of it reaches the disk.
+    long status = 0;
+    curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200 || status > 299) {
+        t->failure = DownloadFailure::HttpStatus;
+        return false;
+    }
+    // A stale .part of ours is emptied only now, when something replaces it.
+    if (::ftruncate(t->fd, 0) != 0) {
+        t->failure = DownloadFailure::FileError;
+        return false;
+    }
+    curl_off_t announced = -1;
+    if (curl_easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+        announced > 0) {
+        t->announced = static_cast<std::uint64_t>(announced);
+    }
+    const std::uint64_t cap = t->request->maxBytes;
+    if (cap > 0 && t->announced > cap) {
+        t->failure = DownloadFailure::TooLarge;
+        return false;
+    }
+    if (!MeasureRoom(t, t->announced)) {
+        t->failure = DownloadFailure::DiskFull;
+        return false;
+    }
+    return true;
+}
+
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t length = size * count;
     t->lastActivity = Clock::now();
+    t->windowBytes += length;
     if (!t->firstByteSeen) {
         t->firstByteSeen = true;
-        // An error page is not the file asked for: nothing of it reaches the disk.
-        long status = 0;
-        curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
-        if (status < 200 || status > 299) {
-            t->failure = DownloadFailure::HttpStatus;
+        if (!StartBody(t)) return CURL_WRITEFUNC_ERROR;
+    }
+    const std::uint64_t cap = t->request->maxBytes;
+    if (cap > 0 && length > cap - t->written) {
+        t->failure = DownloadFailure::TooLarge;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    // The file never takes the disk below the reserve, however long the body turns out to be.
+    if (t->sinceSpaceCheck >= kSpaceCheckBytes || length > t->room) {
+        if (!MeasureRoom(t, length)) {
+            t->failure = DownloadFailure::DiskFull;
             return CURL_WRITEFUNC_ERROR;
-        }
-        curl_off_t announced = -1;
-        if (curl_easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) ==
-                CURLE_OK &&
-            announced > 0) {
-            t->announced = static_cast<std::uint64_t>(announced);
-            const std::optional<std::uint64_t> free = FreeBytes(t->folder);
-            if (free && *free < t->announced + t->request->reserveBytes) {
-                t->failure = DownloadFailure::DiskFull;
-                return CURL_WRITEFUNC_ERROR;
-            }
         }
     }
     size_t done = 0;
@@ -86,6 +136,8 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
         done += static_cast<size_t>(n);
         t->written += static_cast<std::uint64_t>(n);
     }
+    t->room -= length;
+    t->sinceSpaceCheck += length;
     return length;
 }
 
@@ -94,10 +146,16 @@ size_t OnHeader(char*, size_t size, size_t count, void* user) {
     return size * count;
 }
 
-int OnConnected(void* user, char*, char*, int, int) {
+int OnConnected(void* user, char* address, char*, int port, int) {
     auto* t = static_cast<Transfer*>(user);
+    if (!t->guard->allow(address, port)) {
+        t->failure = DownloadFailure::LocalAddress;
+        return CURL_PREREQFUNC_ABORT;
+    }
     t->connected = true;
     t->lastActivity = Clock::now();
+    t->windowStart = t->lastActivity;
+    t->windowBytes = 0;
     return CURL_PREREQFUNC_OK;
 }
 
@@ -114,6 +172,19 @@ int OnProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_of
     if (t->connected && at - t->lastActivity > r.receiveTimeout) {
         t->failure = DownloadFailure::Stalled;
         return 1;
+    }
+    if (r.totalTimeout.count() > 0 && at - t->started > r.totalTimeout) {
+        t->failure = DownloadFailure::TimedOut;
+        return 1;
+    }
+    if (t->connected && r.minBytesPerSecond > 0 && at - t->windowStart >= r.slowWindow) {
+        const auto seconds = std::chrono::duration<double>(at - t->windowStart).count();
+        if (static_cast<double>(t->windowBytes) < seconds * r.minBytesPerSecond) {
+            t->failure = DownloadFailure::Stalled;
+            return 1;
+        }
+        t->windowStart = at;
+        t->windowBytes = 0;
     }
     if (r.progress && now > 0 && at - t->lastProgress >= kProgressInterval) {
         t->lastProgress = at;
@@ -157,7 +228,85 @@ struct CurlDeleter {
     void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
 };
 
+// A file larger than RLIMIT_FSIZE would otherwise kill the whole program with SIGXFSZ; ignored,
+// the write fails with EFBIG and the download says the disk is full. A disposition someone else
+// chose is left alone.
+void IgnoreFileSizeSignal() {
+    struct sigaction current {};
+    if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGXFSZ, &ignore, nullptr);
+    }
+}
+
+// A regular file of this user with no other name: the only kind of .part we write into.
+bool IsOwnPlainFile(const struct stat& info) {
+    return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_nlink == 1;
+}
+
+// Opens the partial file without following a link: a new one, or a stale one of ours. A link, a
+// fifo, a directory, a hard link or another user's file under that name is refused (-1 with
+// failure set); nothing of it is touched.
+int OpenPartial(const std::filesystem::path& part, DownloadFailure& failure) {
+    // O_NONBLOCK: opening a planted fifo must not wait for a reader.
+    constexpr int kFlags = O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    int fd = ::open(part.c_str(), kFlags | O_CREAT | O_EXCL, 0644);
+    if (fd < 0 && errno == EEXIST) fd = ::open(part.c_str(), kFlags);
+    if (fd < 0) {
+        failure = DiskFullError(errno) ? DownloadFailure::DiskFull : DownloadFailure::FileError;
+        return -1;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !IsOwnPlainFile(info)) {
+        ::close(fd);
+        failure = DownloadFailure::FileError;
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+// True while the name still leads to the file we wrote through fd (nobody swapped it).
+bool StillOurs(const std::filesystem::path& part, int fd) {
+    struct stat named {};
+    struct stat open {};
+    return ::lstat(part.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 &&
+           named.st_dev == open.st_dev && named.st_ino == open.st_ino && IsOwnPlainFile(named);
+}
+
 }  // namespace
+
+int RemoveStalePartials(const std::filesystem::path& folder, std::chrono::seconds maxAge) {
+    int removed = 0;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder, ec);
+    if (ec) return 0;
+    const auto now = std::chrono::system_clock::now();
+    for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        const std::filesystem::path path = it->path();
+        if (path.extension() != ".part") continue;
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !IsOwnPlainFile(info)) continue;
+        const auto written =
+            std::chrono::system_clock::time_point(std::chrono::seconds(info.st_mtim.tv_sec));
+        if (now - written < maxAge) continue;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) continue;
+        // A running download holds the lock; and the name must still be the file looked at.
+        struct stat open {};
+        const bool same =
+            ::fstat(fd, &open) == 0 && open.st_dev == info.st_dev && open.st_ino == info.st_ino;
+        if (same && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            if (::unlink(path.c_str()) == 0) ++removed;
+        }
+        ::close(fd);
+    }
+    return removed;
+}
 
 std::filesystem::path PartialPath(const std::filesystem::path& target) {
     std::filesystem::path part = target;
@@ -201,6 +350,12 @@ const char* DownloadFailureName(DownloadFailure failure) {
             return "file exists";
         case DownloadFailure::Busy:
             return "already downloading";
+        case DownloadFailure::TooLarge:
+            return "larger than allowed";
+        case DownloadFailure::TimedOut:
+            return "took too long";
+        case DownloadFailure::LocalAddress:
+            return "redirect to a local address refused";
     }
     return "unknown";
 }
@@ -225,22 +380,23 @@ HttpDownloadResult HttpDownload(const HttpDownloadRequest& request) {
         return fail(DownloadFailure::DiskFull);
     }
     if (!CurlReady()) return fail(DownloadFailure::Network);
+    IgnoreFileSizeSignal();
 
     const std::filesystem::path part = PartialPath(request.target);
-    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return fail(DiskFullError(errno) ? DownloadFailure::DiskFull : DownloadFailure::FileError);
+    DownloadFailure openFailure = DownloadFailure::None;
+    const int fd = OpenPartial(part, openFailure);
+    if (fd < 0) return fail(openFailure);
     // The lock tells two downloads of one name apart; a .part left by a crash has none.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         return fail(DownloadFailure::Busy);
     }
     auto discard = [&](DownloadFailure failure) {
-        ::unlink(part.c_str());
+        // Only the file we wrote; a name swapped meanwhile is left to its owner.
+        if (StillOurs(part, fd)) ::unlink(part.c_str());
         ::close(fd);
         return fail(failure);
     };
-    if (::ftruncate(fd, 0) != 0) return discard(DownloadFailure::FileError);
 
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
     if (!curl) return discard(DownloadFailure::Network);
@@ -249,7 +405,12 @@ HttpDownloadResult HttpDownload(const HttpDownloadRequest& request) {
     t.curl = curl.get();
     t.fd = fd;
     t.folder = folder;
-    t.lastActivity = Clock::now();
+    t.started = Clock::now();
+    t.lastActivity = t.started;
+    t.windowStart = t.started;
+    RedirectGuard guard(request.endpointTakenAsPublic);
+    if (!request.origin.empty()) guard.startFrom(guard.isLocalUrl(request.origin));
+    t.guard = &guard;
 
     CURL* h = curl.get();
     const std::string userAgent(kHttpUserAgent);
@@ -299,6 +460,7 @@ HttpDownloadResult HttpDownload(const HttpDownloadRequest& request) {
         return discard(DiskFullError(errno) ? DownloadFailure::DiskFull
                                             : DownloadFailure::FileError);
     }
+    if (!StillOurs(part, fd)) return discard(DownloadFailure::FileError);
     const DownloadFailure published = Publish(part, request.target);
     if (published != DownloadFailure::None) return discard(published);
     ::close(fd);

@@ -1,6 +1,9 @@
 #include "storage/http_transfer.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netdb.h>
+#include <netinet/in.h>
 
 #include <atomic>
 #include <chrono>
@@ -37,6 +40,8 @@ struct TransferState {
     bool (*stopAtBody)(std::string_view) = nullptr;
     bool bodyStarted = false;
     bool stoppedAtBody = false;
+    RedirectGuard* guard = nullptr;
+    bool refusedLocal = false;
 };
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
@@ -68,8 +73,12 @@ size_t OnHeader(char*, size_t size, size_t count, void* user) {
 
 // Called once a connection (and its TLS handshake) is up; from here the receive time-out
 // applies, before it only the connect time-out does.
-int OnConnected(void* user, char*, char*, int, int) {
+int OnConnected(void* user, char* address, char*, int port, int) {
     auto* state = static_cast<TransferState*>(user);
+    if (!state->guard->allow(address, port)) {
+        state->refusedLocal = true;
+        return CURL_PREREQFUNC_ABORT;
+    }
     state->connected = true;
     state->lastActivity = Clock::now();
     return CURL_PREREQFUNC_OK;
@@ -101,7 +110,84 @@ struct SlistDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
+bool IsLocalIpv4(std::uint32_t a) {
+    const auto in = [a](std::uint32_t net, int bits) {
+        return (a >> (32 - bits)) == (net >> (32 - bits));
+    };
+    return in(0x00000000, 8) || in(0x7F000000, 8) || in(0x0A000000, 8) || in(0xAC100000, 12) ||
+           in(0xC0A80000, 16) || in(0xA9FE0000, 16) || in(0x64400000, 10);
+}
+
 }  // namespace
+
+bool IsLocalNetworkAddress(std::string_view address) {
+    const std::string text(address);
+    in_addr v4{};
+    if (inet_pton(AF_INET, text.c_str(), &v4) == 1) return IsLocalIpv4(ntohl(v4.s_addr));
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, text.c_str(), &v6) != 1) return false;
+    if (IN6_IS_ADDR_V4MAPPED(&v6) || IN6_IS_ADDR_V4COMPAT(&v6)) {
+        const std::uint32_t a = (std::uint32_t{v6.s6_addr[12]} << 24) |
+                                (std::uint32_t{v6.s6_addr[13]} << 16) |
+                                (std::uint32_t{v6.s6_addr[14]} << 8) | v6.s6_addr[15];
+        return IsLocalIpv4(a);
+    }
+    const bool uniqueLocal = (v6.s6_addr[0] & 0xFE) == 0xFC;
+    return IN6_IS_ADDR_LOOPBACK(&v6) || IN6_IS_ADDR_UNSPECIFIED(&v6) ||
+           IN6_IS_ADDR_LINKLOCAL(&v6) || IN6_IS_ADDR_SITELOCAL(&v6) || uniqueLocal;
+}
+
+bool RedirectGuard::allow(const char* address, int port) {
+    const std::string text = address ? address : "";
+    const bool local =
+        IsLocalNetworkAddress(text) &&
+        (takenAsPublic_.empty() || takenAsPublic_ != text + ":" + std::to_string(port));
+    if (first_) {
+        first_ = false;
+        firstLocal_ = local;
+        return true;
+    }
+    return firstLocal_ || !local;
+}
+
+bool RedirectGuard::isLocalUrl(std::string_view url) const {
+    if (!EnsureCurlReady()) return false;
+    CURLU* parsed = curl_url();
+    if (!parsed) return false;
+    const std::string text(url);
+    char* host = nullptr;
+    char* port = nullptr;
+    bool local = false;
+    if (curl_url_set(parsed, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+        std::string name = host;
+        if (name.size() > 2 && name.front() == '[' && name.back() == ']') {
+            name = name.substr(1, name.size() - 2);
+        }
+        addrinfo hints{};
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* found = nullptr;
+        if (getaddrinfo(name.c_str(), port, &hints, &found) == 0 && found) {
+            char address[INET6_ADDRSTRLEN] = {};
+            const void* bytes =
+                found->ai_family == AF_INET6
+                    ? static_cast<const void*>(
+                          &reinterpret_cast<const sockaddr_in6*>(found->ai_addr)->sin6_addr)
+                    : static_cast<const void*>(
+                          &reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr);
+            if (inet_ntop(found->ai_family, bytes, address, sizeof address)) {
+                local = IsLocalNetworkAddress(address) &&
+                        takenAsPublic_ != std::string(address) + ":" + port;
+            }
+            freeaddrinfo(found);
+        }
+    }
+    curl_free(host);
+    curl_free(port);
+    curl_url_cleanup(parsed);
+    return local;
+}
 
 std::vector<std::string> SplitHeaderLines(std::string_view text) {
     std::vector<std::string> lines;
@@ -154,6 +240,8 @@ HttpTransferResult PerformHttpGet(const HttpTransferRequest& request) {
     state.cancel = request.limits.cancel;
     state.started = Clock::now();
     state.stopAtBody = request.stopAtBody;
+    RedirectGuard guard(request.limits.endpointTakenAsPublic);
+    state.guard = &guard;
 
     CURL* h = curl.get();
     state.curl = h;
@@ -200,7 +288,10 @@ HttpTransferResult PerformHttpGet(const HttpTransferRequest& request) {
         result.contentType = contentType;
     }
     // Our own aborts surface as generic callback errors; report what actually happened.
-    if (state.stoppedAtBody) {
+    if (state.refusedLocal) {
+        result.refusedLocal = true;
+        result.errorCode = CURLE_ABORTED_BY_CALLBACK;
+    } else if (state.stoppedAtBody) {
         result.stoppedAtBody = true;
         result.errorCode = 0;
     } else if (state.cancelled) {

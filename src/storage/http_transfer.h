@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "storage/http.h"
@@ -37,9 +38,44 @@ struct HttpTransferResult {
     std::string contentType;      // Content-Type of the last response; empty when none
     bool cancelled = false;       // stopped through HttpLimits::cancel
     bool stoppedAtBody = false;   // stopped by HttpTransferRequest::stopAtBody (errorCode 0)
+    bool refusedLocal = false;    // a redirect from a public address led to a local one
 };
 
 HttpTransferResult PerformHttpGet(const HttpTransferRequest& request);
+
+// True for an address (as text, IPv4 or IPv6 without brackets) of this machine or of a local
+// network: loopback, unspecified, link-local, private (RFC 1918, unique local IPv6), the shared
+// carrier range, and IPv4-mapped forms of these. False for anything else, names included.
+bool IsLocalNetworkAddress(std::string_view address);
+
+// Decides, for each connection of one transfer, whether it may be used: a transfer whose first
+// connection went to a public address may not be led (by a redirect) to a local one, so that a
+// server on the internet cannot make this machine fetch from its own or its network's services.
+// The connected address is checked, not the name, which also defeats a name that changes its
+// answer between two look-ups.
+class RedirectGuard {
+  public:
+    // takenAsPublic: "address:port" of one endpoint to treat as public (a local server standing in
+    // for a public one); empty for none.
+    explicit RedirectGuard(std::string takenAsPublic = {})
+        : takenAsPublic_(std::move(takenAsPublic)) {}
+    // For an address named by a document: the document's own first address counts as this
+    // transfer's first one (local or not).
+    void startFrom(bool local) {
+        first_ = false;
+        firstLocal_ = local;
+    }
+    // Whether the url's host (a name is looked up) is local in the sense of allow(); false when
+    // it cannot be told.
+    bool isLocalUrl(std::string_view url) const;
+    // True when the connection to address:port may carry the next request.
+    bool allow(const char* address, int port);
+
+  private:
+    std::string takenAsPublic_;
+    bool first_ = true;
+    bool firstLocal_ = false;
+};
 
 // Splits "A: b\r\nC: d\r\n" into lines, dropping empty ones.
 std::vector<std::string> SplitHeaderLines(std::string_view text);

@@ -28,6 +28,7 @@
 #include "podcasts/itunes_search.h"
 #include "podcasts/opml.h"
 #include "podcasts/podcast_rows.h"
+#include "settings/network_hosts.h"
 #include "storage/database_podcasts.h"
 #include "storage/database_positions.h"
 #include "ui/control_names.h"
@@ -40,15 +41,20 @@ namespace {
 using Kind = RequestGenerations::Kind;
 
 // What the dialog keeps for the run: it survives closing and reopening the dialog.
+// A chapters document is small: one that takes longer than this is given up.
+constexpr std::chrono::seconds kChaptersFetchTime{30};
+
 struct PodcastsState {
     std::vector<PodcastSubscription> subscriptions;
     std::vector<Episode> episodes;
     std::vector<PodcastSearchResult> results;
     std::int32_t currentPodcast = -1;
     std::string currentPodcastName;
+    std::string episodesFeedUrl;  // the feed the episodes were read from
     RequestGenerations requests;
     EpisodeChapterLinks chapterLinks;
     std::uint64_t chapterGeneration = 0;
+    CancelFlag chapterCancel;  // of the chapters fetch running now, if any
     std::unique_ptr<BackgroundTasks> tasks;
     bool shutDown = false;
     // The latest progress of each running download, for the status said on request.
@@ -475,6 +481,7 @@ class PodcastsDialog : public wxDialog {
         TouchPodcast(s_.db, id);
         PodcastsState& state = State();
         state.episodes = std::move(episodes);
+        state.episodesFeedUrl = url;
         std::vector<std::string> rows;
         rows.reserve(state.episodes.size());
         for (const Episode& episode : state.episodes) {
@@ -550,8 +557,11 @@ class PodcastsDialog : public wxDialog {
         PodcastsState& state = State();
         DownloadManager& manager = Downloads(s_.dispatcher, s_.announcer);
         const std::string* name = state.currentPodcast >= 0 ? &state.currentPodcastName : nullptr;
-        return BuildDownloadJobs(chosen, s_.settings.downloads.path,
-                                 s_.settings.downloads.organizeByFeed, name, manager.busyPaths());
+        DownloadPlan plan =
+            BuildDownloadJobs(chosen, s_.settings.downloads.path,
+                              s_.settings.downloads.organizeByFeed, name, manager.busyPaths());
+        for (DownloadJob& job : plan.jobs) job.origin = state.episodesFeedUrl;
+        return plan;
     }
 
     void sayDownloading(const DownloadPlan& plan) {
@@ -579,7 +589,7 @@ class PodcastsDialog : public wxDialog {
         }
         if (plan.jobs.size() == 1) {
             const DownloadJob& job = plan.jobs.front();
-            manager.enqueueOne(job.url, job.path, job.title);
+            manager.enqueueOne(job.url, job.path, job.title, job.origin);
             return say("Downloading");
         }
         manager.enqueueMany(plan.jobs);
@@ -600,6 +610,9 @@ class PodcastsDialog : public wxDialog {
     void runSearch() {
         const std::string term = Utf8(searchEdit_->GetValue());
         if (term.empty()) return;
+        if (ServiceBaseUrl(s_.settings.network, WebService::ITunes).empty()) {
+            return say(kInvalidServiceAddressText);
+        }
         say("Searching");
         results_->Clear();
         State().results.clear();
@@ -781,21 +794,29 @@ void LoadQueuedEpisodeChapters(PlayerContext& ctx) {
     if (!tasks) return;
     const std::uint64_t generation = ++state.chapterGeneration;
     const std::uint64_t open = ctx.state.openGeneration;
-    tasks->run([&ctx, entry, document, generation, open](const CancelFlag&) {
-        auto chapters = std::make_shared<std::vector<Chapter>>();
-        LoadChapters(document, *chapters);
-        BackgroundTasks::Result result;
-        result.apply = [&ctx, entry, generation, open, chapters] {
-            // Only while the same open of the same entry still plays.
-            if (generation != State().chapterGeneration || open != ctx.state.openGeneration ||
-                !ctx.playlist.hasCurrent() || ctx.playlist.current() != entry ||
-                chapters->empty()) {
-                return;
-            }
-            ctx.state.chapters = std::move(*chapters);
-        };
-        return result;
-    });
+    // A newer entry's chapters supersede these; closing cancels them too (shutDown).
+    if (state.chapterCancel) state.chapterCancel->store(true);
+    state.chapterCancel = std::make_shared<std::atomic<bool>>(false);
+    tasks->run(
+        [&ctx, entry, document, generation, open](const CancelFlag& cancel) {
+            auto chapters = std::make_shared<std::vector<Chapter>>();
+            HttpLimits limits;
+            limits.cancel = cancel.get();
+            limits.totalTimeout = kChaptersFetchTime;
+            LoadChapters(document, *chapters, limits);
+            BackgroundTasks::Result result;
+            result.apply = [&ctx, entry, generation, open, chapters] {
+                // Only while the same open of the same entry still plays.
+                if (generation != State().chapterGeneration || open != ctx.state.openGeneration ||
+                    !ctx.playlist.hasCurrent() || ctx.playlist.current() != entry ||
+                    chapters->empty()) {
+                    return;
+                }
+                ctx.state.chapters = std::move(*chapters);
+            };
+            return result;
+        },
+        state.chapterCancel);
 }
 
 bool IsPodcastEpisode(std::string_view entry) {

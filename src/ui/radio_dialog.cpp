@@ -22,6 +22,7 @@
 #include "radio/radio_jobs.h"
 #include "radio/station_search.h"
 #include "radio/stream_resolve.h"
+#include "settings/network_hosts.h"
 #include "storage/database_radio.h"
 #include "ui/control_names.h"
 #include "ui/dialog_helpers.h"
@@ -398,9 +399,22 @@ class RadioDialog : public wxDialog {
         }
         found_.clear();
         results_->Clear();
+        if (!directoryReachable(source)) return;
         services_.announcer.announce(Translate("Searching"), true);
         jobs_.search(source, term, country,
                      [this](std::vector<StationResult> rows) { showResults(std::move(rows)); });
+    }
+
+    // False, after saying so, when the directory's address setting is not valid (its base URL
+    // is then empty rather than the public host).
+    bool directoryReachable(RadioSource source) {
+        const RadioHosts& hosts = services_.hosts;
+        const std::string& base = source == RadioSource::kTuneIn   ? hosts.tuneIn
+                                  : source == RadioSource::kIHeart ? hosts.iHeart
+                                                                   : hosts.radioBrowser;
+        if (!base.empty()) return true;
+        services_.announcer.announce(Translate(kInvalidServiceAddressText), true);
+        return false;
     }
 
     void showResults(std::vector<StationResult> rows) {
@@ -430,6 +444,7 @@ class RadioDialog : public wxDialog {
             return;
         }
         const StationResult station = found_[static_cast<std::size_t>(index)];
+        if (station.source == RadioSource::kIHeart && !directoryReachable(station.source)) return;
         jobs_.resolve(
             station,
             [this, use, station](std::vector<StreamCandidate> candidates) {

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "common/background_tasks.h"
+#include "i18n/translate.h"
 #include "settings/network_hosts.h"
 #include "ui/control_names.h"
 #include "ui/dialog_helpers.h"
@@ -164,6 +165,10 @@ void ShowYouTubeDialog(wxWindow* parent, const YouTubeDialogHooks& hooks) {
     }
     state.search.apiBase = ServiceBaseUrl(hooks.settings.network, WebService::YouTubeApi);
     state.search.webBase = ServiceBaseUrl(hooks.settings.network, WebService::YouTubeWeb);
+    if (state.search.apiBase.empty() || state.search.webBase.empty()) {
+        hooks.announcer.announce(Translate(kInvalidServiceAddressText), true);
+        return;
+    }
     state.search.apiKey = hooks.settings.youTube.apiKey;
     auto* dialog = new YouTubeDialog(parent, *state.flow);
     dialog->Show();

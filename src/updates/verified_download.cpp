@@ -118,6 +118,9 @@ VerifiedDownload DownloadVerified(const ReleaseAsset& asset, const ReleaseAsset&
     request.cancel = cancel;
     request.maxRedirects = 5;
     request.httpsOnly = HttpsRequiredFor(asset.url);
+    // A release file is a program, not a film; and its download has an end.
+    request.maxBytes = std::uint64_t{512} << 20;
+    request.totalTimeout = std::chrono::hours(1);
     request.progress = std::move(progress);
     const HttpDownloadResult result = HttpDownload(request);
     std::error_code ignored;

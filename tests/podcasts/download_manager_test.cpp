@@ -272,6 +272,53 @@ TEST_F(DownloadManagerTest, ShutdownAbortsJoinsAndReportsNothing) {
     EXPECT_EQ(server_.RequestCount(), 3u);
 }
 
+// A batch clears what a crash left: .part files of a day and more, not the fresh ones, and the
+// episode's own stale .part is replaced by the new download.
+TEST_F(DownloadManagerTest, ABatchRemovesStalePartialFilesFirst) {
+    const auto age = [](const fs::path& path, std::chrono::hours hours) {
+        const auto when = fs::file_time_type::clock::now() - hours;
+        fs::last_write_time(path, when);
+    };
+    test::WriteFile(dir_ / "crashed.mp3.part", "half");
+    age(dir_ / "crashed.mp3.part", std::chrono::hours(25));
+    test::WriteFile(dir_ / "e1.mp3.part", "older half");
+    age(dir_ / "e1.mp3.part", std::chrono::hours(25));
+    test::WriteFile(dir_ / "recent.mp3.part", "half");
+    DownloadManagerOptions options;
+    options.reserveBytes = 0;
+    DownloadManager manager(dispatcher_, announcer_, options);
+    int finished = 0;
+    manager.setFinishedHandler([&](const DownloadOutcome& o) {
+        EXPECT_TRUE(o.ok);
+        ++finished;
+    });
+    ASSERT_EQ(manager.enqueueMany({Job("/ok/1.mp3", "e1.mp3")}), 1);
+    EXPECT_FALSE(fs::exists(dir_ / "crashed.mp3.part"));
+    EXPECT_TRUE(fs::exists(dir_ / "recent.mp3.part"));
+    ASSERT_TRUE(PumpUntil([&] { return finished == 1; }));
+    EXPECT_EQ(test::ReadFile(dir_ / "e1.mp3"), "audio /ok/1.mp3");
+    EXPECT_FALSE(fs::exists(dir_ / "e1.mp3.part"));
+}
+
+// An episode that comes too slowly frees its slot: the next job runs.
+TEST_F(DownloadManagerTest, ASlowEpisodeGivesUpItsSlot) {
+    DownloadManagerOptions options;
+    options.reserveBytes = 0;
+    options.maxParallel = 1;
+    options.minBytesPerSecond = 400000;  // more than /slow/ sends
+    options.slowWindow = std::chrono::seconds(1);
+    DownloadManager manager(dispatcher_, announcer_, options);
+    std::vector<DownloadOutcome> outcomes;
+    manager.setFinishedHandler([&](const DownloadOutcome& o) { outcomes.push_back(o); });
+    ASSERT_EQ(manager.enqueueMany({Job("/slow/1", "s1.mp3"), Job("/ok/2.mp3", "o2.mp3")}), 2);
+    ASSERT_TRUE(PumpUntil([&] { return outcomes.size() == 2; }));
+    EXPECT_FALSE(outcomes[0].ok);
+    EXPECT_EQ(outcomes[0].failure, DownloadFailure::Stalled)
+        << DownloadFailureName(outcomes[0].failure);
+    EXPECT_TRUE(outcomes[1].ok);
+    EXPECT_FALSE(fs::exists(dir_ / "s1.mp3.part"));
+}
+
 TEST_F(DownloadManagerTest, ProcessWideManagerShutsDownOnce) {
     DownloadManager& manager = downloadManager(dispatcher_, announcer_);
     EXPECT_EQ(&manager, &downloadManager(dispatcher_, announcer_));

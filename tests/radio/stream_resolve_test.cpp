@@ -156,6 +156,37 @@ TEST(StreamResolve, TuneInCandidatesWithoutPlaylistsOrDuplicates) {
     EXPECT_EQ(ResolveStreamUrl(fetcher, kHosts, rb), "http://s/direct");
 }
 
+// Only web addresses reach the player, whichever directory named them.
+TEST(StreamResolve, EveryDirectoryGivesOnlyWebAddresses) {
+    const char* const notWeb[] = {
+        "file:///etc/passwd",
+        "/home/user/music/a.mp3",
+        "ytdl://ytsearch:x",
+        "subfile,,start,0,end,100,,:/etc/passwd",
+        "data:audio/mpeg;base64,AAAA",
+        "ftp://s/a.mp3",
+        "httpx://s/a.mp3",
+        "http:/s/a.mp3",
+    };
+    for (const char* url : notWeb) {
+        TableFetcher fetcher;
+        const StationResult rb{"R", url, "", "", "", 0, RadioSource::kRadioBrowser};
+        EXPECT_EQ(ResolveStreamUrl(fetcher, kHosts, rb), "") << url;
+        EXPECT_TRUE(StreamCandidates(fetcher, kHosts, rb).empty()) << url;
+        const std::string tune = "http://tunein/Tune.ashx?id=s1";
+        fetcher.Text(tune, std::string(url) + "\n");
+        const StationResult ti{"T", tune, "", "", "", 0, RadioSource::kTuneIn};
+        EXPECT_EQ(ResolveStreamUrl(fetcher, kHosts, ti), "") << url;
+        EXPECT_TRUE(StreamCandidates(fetcher, kHosts, ti).empty()) << url;
+        const StationResult direct{"T", url, "", "", "", 0, RadioSource::kTuneIn};
+        EXPECT_EQ(ResolveStreamUrl(fetcher, kHosts, direct), "") << url;
+        EXPECT_TRUE(StreamCandidates(fetcher, kHosts, direct).empty()) << url;
+    }
+    TableFetcher fetcher;
+    const StationResult rb{"R", "HTTPS://s/direct", "", "", "", 0, RadioSource::kRadioBrowser};
+    EXPECT_EQ(ResolveStreamUrl(fetcher, kHosts, rb), "HTTPS://s/direct");
+}
+
 TEST(StreamResolve, AnAudioAnswerToAPlaylistLinkIsNotRead) {
     // The "playlist" is an endless stream; the fetch must not wait for its end.
     LocalHttpServer server([](const HttpRequest& request, HttpConnection& c) {
