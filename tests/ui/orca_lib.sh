@@ -79,10 +79,10 @@ spoken_since() {
     tail -n +"$(($1 + 1))" "$SPOKEN" | sed -n 's/^[0-9:.]* START [A-Z]* \[[^]]*\] //p'
 }
 
-# expect_said N TEXT: some utterance of Orca after mark N contains TEXT, within 10 s (a busy
+# expect_said N TEXT: some utterance of Orca after mark N contains TEXT, within 30 s (a busy
 # machine can be slow to open a window); then waits for quiet.
 expect_said() {
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         if said_since "$1" | grep -qF -- "$2"; then
             settle
             return 0
