@@ -1,8 +1,8 @@
 # Steps of the Orca scenarios: a window manager, a private speech-dispatcher that writes every
 # utterance to a file, and Orca itself, all inside the private X server and D-Bus session.
 # Orca starts through tools/orca-private.py, under its own name: Orca's launcher would refuse to
-# start beside the user's own Orca, or kill it with --replace. Only the processes started here
-# are stopped, by their own ids. Sourced after ui_lib.sh.
+# start beside the user's own Orca, or kill it when told to replace it. Only the processes
+# started here are stopped, by their own ids. Sourced after ui_lib.sh.
 SPOKEN=
 ORCA_PID=
 WM_PID=

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 # Starts Orca for a scenario: orca-private.py PREFS_DIR DEBUG_FILE.
 #
-# Orca's own launcher looks for every process named "orca" of the user: with --replace it kills
-# them, without it it refuses to start while one runs. Both are wrong next to the screen reader
+# Orca's own launcher looks for every process named "orca" of the user: told to replace them, it
+# kills them; otherwise it refuses to start while one runs. Both are wrong next to the screen reader
 # of the person running the tests. This launcher runs the same Orca, but under its own process
 # name and without that search, so the two never see each other. Braille stays off, as with
 # "orca -d braille". It is meant for the scenario's private X server and session bus.
