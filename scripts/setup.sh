@@ -4,7 +4,7 @@
 set -eu
 
 PACKAGES="
-build-essential cmake pkg-config git clang clang-format lld
+build-essential cmake pkg-config git clang clang-format lld ccache
 libgtest-dev libgmock-dev googletest libbenchmark-dev
 libsqlite3-dev libcurl4-openssl-dev libsecret-1-dev libssl-dev libarchive-dev
 libavformat-dev libavcodec-dev libavutil-dev libswresample-dev

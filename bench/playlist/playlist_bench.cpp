@@ -165,6 +165,7 @@ void BM_ScanJob200k(benchmark::State& state) {
     FolderScanJob job(&ui);
     for (auto _ : state) {
         std::size_t count = 0;
+        bool delivered = false;
         job.start(
             [&root](const ScanControl& control) {
                 FolderExpansion found;
@@ -172,8 +173,12 @@ void BM_ScanJob200k(benchmark::State& state) {
                 SortScannedPaths(found.entries);
                 return found;
             },
-            [&count](FolderExpansion found) { count = found.entries.size(); });
-        ui.runOne();
+            [&](FolderExpansion found) {
+                count = found.entries.size();
+                delivered = true;
+            });
+        // A slow scan posts its notice first (after a second); the result comes after it.
+        while (!delivered) ui.runOne();
         if (count != kBigTreeFiles) state.SkipWithError("wrong file count");
     }
     state.SetItemsProcessed(state.iterations() * kBigTreeFiles);

@@ -78,6 +78,7 @@ bool Stream::play() {
     if (state_ == ActiveState::kPlaying) return true;
     if (ended_ && voice_->ring.size() == 0 && carry_.empty()) return Fail(kErrorEnded);
     state_ = ActiveState::kPlaying;
+    awaitingFill_ = true;
     voice_->starved.store(false);
     voice_->active.store(true);
     return true;
@@ -103,9 +104,10 @@ bool Stream::stop() {
 }
 
 ActiveState Stream::state() {
-    // Stalled: nothing left to play, and either the device ran dry or the source is buffering.
+    // Stalled: nothing left to play, and either the device ran dry after the ring was filled
+    // or the source is buffering.
     if (state_ == ActiveState::kPlaying && !ended_ && voice_->ring.size() == 0 &&
-        (voice_->starved.load() || sourceWaiting_)) {
+        ((voice_->starved.load() && !awaitingFill_) || sourceWaiting_)) {
         return ActiveState::kStalled;
     }
     return state_;
@@ -133,6 +135,7 @@ void Stream::dropQueued(std::int64_t newPosition) {
     heldIn_ = 0;
     appliedRatio_ = targetRatio_ = 0;
     primed_ = false;
+    awaitingFill_ = true;
     voice_->starved.store(false);
 }
 
@@ -335,6 +338,7 @@ void Stream::fill(int bufferMs, std::vector<std::function<void()>>* due) {
         }
         return;
     }
+    awaitingFill_ = false;
     // A buffer set on the stream (a network stream asks for more) is its own; the output's
     // length is the default.
     const double seconds = bufferSet_ ? bufferSeconds_ : bufferMs / 1000.0;

@@ -105,6 +105,9 @@ class Stream {
     bool ended_ = false;
     bool released_ = false;
     bool sourceWaiting_ = false;  // the last pull found the source buffering
+    // Played or emptied since the update thread last filled the ring: an empty ring then is the
+    // start of playback, not a stall, even when the device already asked for frames.
+    bool awaitingFill_ = false;
     float frequency_;
     float volume_ = 1.0f;
     float volumeGain_ = 1.0f;  // volume_ on the output's curve

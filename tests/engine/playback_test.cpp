@@ -155,6 +155,44 @@ TEST_F(EngineTest, PauseKeepsPositionAndPlayResumes) {
     FreeStream(stream);
 }
 
+// A stream played while the update thread is busy elsewhere (a slow decoder, a loaded machine):
+// the device asks for its frames before the first fill. That is the start of playback, not a
+// stall; once filled it plays.
+TEST_F(EngineTest, PlayIsNotAStallBeforeTheFirstFill) {
+    StartFileOutput(false);
+    std::atomic<bool> hold{false};
+    std::atomic<bool> held{false};
+    const Handle fresh = CreateProcStream(44100, 2, [](float* out, int frames) {
+        std::fill(out, out + frames * 2, 0.1f);
+        return frames;
+    });
+    // Keeps the update thread inside its fill for up to 5 s while `hold` is set.
+    const Handle busy = CreateProcStream(44100, 2, [&](float* out, int frames) {
+        if (hold.load()) held = true;
+        for (int i = 0; i < 2500 && hold.load(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        std::fill(out, out + frames * 2, 0.0f);
+        return frames;
+    });
+    ASSERT_TRUE(Play(busy));
+    hold = true;
+    ASSERT_TRUE(WaitFor([&] { return held.load(); }));
+    ASSERT_TRUE(Play(fresh));
+    // Many device periods go by with the new stream's ring still empty.
+    std::vector<ActiveState> seen;
+    for (int i = 0; i < 100; ++i) {
+        const ActiveState state = IsActive(fresh);
+        if (state != ActiveState::kPlaying) seen.push_back(state);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    hold = false;
+    EXPECT_TRUE(seen.empty()) << "first state other than playing: " << int(seen.front());
+    EXPECT_TRUE(WaitFor([&] { return GetPositionFrames(fresh) > 0; }));
+    FreeStream(fresh);
+    FreeStream(busy);
+}
+
 TEST_F(EngineTest, RealTimeFileDeviceTakesRealTime) {
     auto wav = writeWav("tone.wav", MakeTone(1000, 0.5, 44100, 1));
     StartFileOutput(false);

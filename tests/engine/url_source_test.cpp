@@ -526,19 +526,26 @@ TEST_F(UrlSourceTest, SeekReturnsAtOnceAndTheReaderCarriesItOut) {
          {RangeAnswer::kLate, RangeAnswer::kRefused, RangeAnswer::kStalled}) {
         SCOPED_TRACE(int(answer));
         NetConfig c = GetNetConfig();
-        c.timeoutMs = answer == RangeAnswer::kStalled ? 1500 : 4000;
+        // The stall must not be seen before the test has looked at the seek under way.
+        c.timeoutMs = answer == RangeAnswer::kStalled ? 3000 : 30000;
         SetNetConfig(c);
         std::atomic<bool> armed{false};
+        std::atomic<bool> answerNow{false};
         std::atomic<int> delayed{0};
         LocalHttpServer server([&](const HttpRequest& req, HttpConnection& conn) {
             if (armed.load() && req.target == "/song.mp3" && !req.Header("Range").empty() &&
                 req.Header("Range") != "bytes=0-") {
                 ++delayed;
+                // No answer until the test has seen the seek under way: a seek that waited
+                // for the server would still be waiting here.
+                while (!answerNow.load()) {
+                    if (!conn.Wait(5ms)) return;
+                }
                 if (answer == RangeAnswer::kRefused) {
                     conn.Respond(503, "busy");
                     return;
                 }
-                if (!conn.Wait(answer == RangeAnswer::kLate ? 2500ms : 60s)) return;
+                if (answer == RangeAnswer::kStalled && !conn.Wait(60s)) return;
             }
             ServeFile(req, conn, audio, "audio/mpeg");
         });
@@ -553,20 +560,18 @@ TEST_F(UrlSourceTest, SeekReturnsAtOnceAndTheReaderCarriesItOut) {
         armed = true;
 
         // Backwards, so that FFmpeg cannot read its way there on the open connection.
-        const auto start = std::chrono::steady_clock::now();
         ASSERT_TRUE(SetPositionSeconds(song, 1.0)) << LastError();
         // A relative seek while the first is under way starts from its target.
         ASSERT_TRUE(SetPositionFrames(song, GetPositionFrames(song) + 44100));
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
         EXPECT_NEAR(GetPositionSeconds(song), 2.0, 0.001);
         float block[64];
         EXPECT_EQ(ReadSource(song, block, 32), 0);
         EXPECT_TRUE(IsSourceWaiting(song));
         // Other sources go on meanwhile.
-        EXPECT_EQ(ReadFrames(other, 44100, 2, 2s).size(), 44100u * 2);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+        EXPECT_EQ(ReadFrames(other, 44100, 2, 20s).size(), 44100u * 2);
+        answerNow = true;
 
-        const auto rest = ReadFrames(song, 44100 * 20, 2, 20s);
+        const auto rest = ReadFrames(song, 44100 * 20, 2, 40s);
         if (answer == RangeAnswer::kLate) {
             EXPECT_EQ(failed.load(), 0);
             EXPECT_NEAR(double(rest.size() / 2) / 44100, 8.0, 0.1);

@@ -1,12 +1,16 @@
 # Steps of the Orca scenarios: a window manager, a private speech-dispatcher that writes every
 # utterance to a file, and Orca itself, all inside the private X server and D-Bus session.
-# Sourced after ui_lib.sh.
+# Orca starts through tools/orca-private.py, under its own name: Orca's launcher would refuse to
+# start beside the user's own Orca, or kill it when told to replace it. Only the processes
+# started here are stopped, by their own ids. Sourced after ui_lib.sh.
 SPOKEN=
 ORCA_PID=
 WM_PID=
+ATSPI_PID=
 
 orca_fail() {
     show_log "spoken (speech-dispatcher)" "$SPOKEN"
+    show_log "orca output" "$UI_WORK/orca.out"
     show_log "orca debug (last lines)" "$UI_WORK/orca-debug.out" 80
     fail "$@"
 }
@@ -21,17 +25,19 @@ start_orca() {
         fi
     done
     /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
-    sleep 0.5
+    ATSPI_PID=$!
     metacity --sm-disable --no-composite >"$UI_WORK/wm.out" 2>&1 &
     WM_PID=$!
     # shellcheck source=/dev/null
     source "$UI_HERE/tools/speech-capture.sh" start "$UI_WORK/speech"
     SPOKEN=$SPOKEN_FILE
     mkdir -p "$UI_WORK/orca-prefs"
-    orca --replace -u "$UI_WORK/orca-prefs" -d braille --debug-file "$UI_WORK/orca-debug.out" \
+    # Orca's modules belong to the system's Python, whichever python3 comes first in PATH.
+    /usr/bin/python3 "$UI_HERE/tools/orca-private.py" "$UI_WORK/orca-prefs" "$UI_WORK/orca-debug.out" \
         >"$UI_WORK/orca.out" 2>&1 &
     ORCA_PID=$!
-    for _ in $(seq 150); do
+    # Up to 30 s: Orca reads the whole desktop before it speaks, slow on a busy machine.
+    for _ in $(seq 300); do
         grep -q "Screen reader on" "$SPOKEN" 2>/dev/null && return 0
         sleep 0.1
     done
@@ -39,9 +45,10 @@ start_orca() {
 }
 
 stop_orca() {
-    [ -n "$ORCA_PID" ] && kill "$ORCA_PID" 2>/dev/null || true
-    source "$UI_HERE/tools/speech-capture.sh" stop "$UI_WORK/speech"
-    [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null || true
+    local pid
+    for pid in "$ORCA_PID" "${SPEECHD_PID:-}" "$WM_PID" "$ATSPI_PID"; do
+        [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+    done
 }
 
 # settle: waits (up to 10 s) until the last utterance has ended and the file has been quiet
@@ -72,10 +79,10 @@ spoken_since() {
     tail -n +"$(($1 + 1))" "$SPOKEN" | sed -n 's/^[0-9:.]* START [A-Z]* \[[^]]*\] //p'
 }
 
-# expect_said N TEXT: some utterance of Orca after mark N contains TEXT, within 10 s (a busy
+# expect_said N TEXT: some utterance of Orca after mark N contains TEXT, within 30 s (a busy
 # machine can be slow to open a window); then waits for quiet.
 expect_said() {
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         if said_since "$1" | grep -qF -- "$2"; then
             settle
             return 0

@@ -70,10 +70,16 @@ n=$(mark)
 keys Escape
 settle
 expect_said "$n" "Playing: tone.wav"
-# One focus change, one focus event: Orca's log names every repeat it skipped.
-if grep -A1 "appears to be duplicate state-changed event" "$UI_WORK/orca-debug.out" |
-    grep -q "state-changed:focused"; then
-    orca_fail "a focus change was reported twice"
-fi
+# One focus change, one focus event: an object that gains the focus again with no loss of it and
+# no other gain in between had its focus change reported twice. Read from the events Orca took
+# in, in order (its own "duplicate" notice also names a real loss and gain that it reads late on
+# a busy machine).
+twice=$(sed -n 's/.*Dequeued object:state-changed:focused \(\[.*\]\) (\([01]\),.*/\2 \1/p' \
+    "$UI_WORK/orca-debug.out" | awk '
+        { gained = substr($0, 1, 1) == "1"; object = substr($0, 3) }
+        gained && object == focus { print object; exit }
+        gained { focus = object }
+        !gained && object == focus { focus = "" }')
+[ -z "$twice" ] || orca_fail "a focus change was reported twice: $twice"
 stop_player
 echo PASS

@@ -14,4 +14,4 @@ cp "$program" "$work/prog/corvellum"
 if [ -d "$(dirname "$program")/docs" ]; then cp -r "$(dirname "$program")/docs" "$work/prog/"; fi
 export UI_WORK=$work UI_LIB=$here/ui_lib.sh UI_HERE=$here
 source "$here/xvfb_lib.sh"
-run_headless 110 bash "$scenario"
+run_headless 280 bash "$scenario"

@@ -11,8 +11,9 @@ cat >"$UI_WORK/prog/Corvellum.ini" <<INI
 VideoOutput=x11
 HardwareDecoding=0
 INI
-ffmpeg -nostdin -loglevel error -f lavfi -i testsrc=duration=8:size=320x240:rate=25 \
-    -f lavfi -i sine=frequency=440:duration=8 -c:v mpeg4 -c:a flac -shortest \
+# Long enough that the steps below fit in it on a busy machine.
+ffmpeg -nostdin -loglevel error -f lavfi -i testsrc=duration=20:size=320x240:rate=25 \
+    -f lavfi -i sine=frequency=440:duration=20 -c:v mpeg4 -c:a flac -shortest \
     "$UI_WORK/media/clip.mkv"
 
 start_player "$UI_WORK/media/clip.mkv"
@@ -39,15 +40,19 @@ keys Escape
 wait_for_line "Windowed"
 
 sleep 1.5
+lines=$(speech_lines)
 keys ctrl+shift+e
-sleep 0.5
+for _ in $(seq 100); do
+    [ "$(speech_lines)" -gt "$lines" ] && break
+    sleep 0.1
+done
 elapsed=$(tail -n 1 "$SPEECH")
-echo "$elapsed" | grep -Eq '^0:0[1-9]$' || fail "elapsed time of the video: '$elapsed'"
+echo "$elapsed" | grep -Eq '^0:(0[1-9]|1[0-9])$' || fail "elapsed time of the video: '$elapsed'"
 keys ctrl+shift+t
-wait_for_line "0:08"
+wait_for_line "0:20"
 
 # Its end is the playlist's end: playback stops, the window goes back to audio.
-for _ in $(seq 100); do
+for _ in $(seq 400); do
     width=$(xdotool getwindowgeometry "$WID" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
     [ "$width" -lt 640 ] && break
     sleep 0.1

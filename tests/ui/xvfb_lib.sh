@@ -3,10 +3,29 @@
 
 # run_headless SECONDS COMMAND...: runs COMMAND in a private X server and D-Bus session (which
 # starts the AT-SPI bus), stopped after SECONDS. Not exec'd, so the caller's clean-up trap runs.
+# The X server picks a free display itself (-displayfd), so runs side by side never race for
+# one; it is stopped by its own id.
 run_headless() {
-    local seconds=$1
+    local seconds=$1 number status=0 xvfb
     shift
-    timeout "$seconds" xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- "$@"
+    number=$(mktemp /tmp/corvellum-display.XXXXXX)
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number" >/dev/null 2>&1 &
+    xvfb=$!
+    for _ in $(seq 300); do
+        grep -q '^[0-9][0-9]*$' "$number" && break
+        kill -0 "$xvfb" 2>/dev/null || break
+        sleep 0.1
+    done
+    if grep -q '^[0-9][0-9]*$' "$number"; then
+        DISPLAY=:$(cat "$number") timeout "$seconds" dbus-run-session -- "$@" || status=$?
+    else
+        echo "the X server (Xvfb) did not start" >&2
+        status=1
+    fi
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+    rm -f "$number"
+    return "$status"
 }
 
 # use_scratch_home DIR: runtime files, settings and cache go to DIR; sound to the null device.

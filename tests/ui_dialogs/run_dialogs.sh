@@ -9,4 +9,4 @@ work=$(mktemp -d /tmp/corvellum-dialogs.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 export DIALOGS_APP=$program DIALOGS_WORK=$work DIALOGS_HERE=$here
 source "$here/../ui/xvfb_lib.sh"
-run_headless 110 bash -c 'source "$DIALOGS_HERE/dialogs_lib.sh"; source "$1"' _ "$scenario"
+run_headless 280 bash -c 'source "$DIALOGS_HERE/dialogs_lib.sh"; source "$1"' _ "$scenario"

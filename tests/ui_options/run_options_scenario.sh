@@ -9,4 +9,4 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/run" && chmod 700 "$work/run"
 export OPTIONS_APP=$app OPTIONS_WORK=$work OPTIONS_HERE=$here
 source "$here/../ui/xvfb_lib.sh"
-run_headless 170 bash "$here/options_accessible.sh"
+run_headless 280 bash "$here/options_accessible.sh"
