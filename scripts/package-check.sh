@@ -8,7 +8,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-for tool in appstreamcli desktop-file-validate lintian dpkg-deb xvfb-run xdotool; do
+for tool in appstreamcli desktop-file-validate lintian dpkg-deb Xvfb xdotool; do
     command -v "$tool" >/dev/null 2>&1 || {
         echo "package-check: $tool is missing (run scripts/setup.sh)" >&2
         exit 1

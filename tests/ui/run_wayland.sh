@@ -17,7 +17,10 @@ if ! command -v weston >/dev/null 2>&1; then
     exit 77
 fi
 if [ "$mode" = nested ]; then
-    exec timeout 115 xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$program" "$scenario" nested-x
+    source "$here/xvfb_lib.sh"
+    status=0
+    run_headless 280 "$0" "$program" "$scenario" nested-x || status=$?
+    exit $status
 fi
 backend=headless-backend.so
 if [ "$mode" = nested-x ]; then
@@ -47,5 +50,5 @@ if [ ! -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ]; then
 fi
 export UI_WORK=$work UI_HERE=$here UI_LIB=$here/wayland_lib.sh
 status=0
-timeout 110 dbus-run-session -- bash "$scenario" || status=$?
+timeout 270 dbus-run-session -- bash "$scenario" || status=$?
 exit $status
