@@ -18,6 +18,7 @@ libwxgtk3.2-dev libgtk-3-dev xvfb xauth dbus dbus-x11 at-spi2-core python3-pyats
 orca metacity
 libayatana-appindicator3-dev
 libmpv2
+gnome-keyring
 "
 
 missing=""

@@ -29,7 +29,8 @@ OpmlImportOutcome ImportFeedOutlines(
 
     Database db;
     std::vector<std::int32_t> ids;
-    if (db.open(databaseFile)) {
+    // No file means no open database: SQLite would take an empty name as a temporary one.
+    if (!databaseFile.empty() && db.open(databaseFile)) {
         const std::size_t total = podcasts.size();
         ids = AddPodcasts(db, podcasts, [&](std::size_t done) {
             if (progress) progress(done, total);

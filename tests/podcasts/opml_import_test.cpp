@@ -103,6 +103,7 @@ TEST(OpmlImport, CredentialsLeaveTheAddressAndUntitledFeedsAreFetched) {
         dir / "missing/folder/x.db", {{"T", "https://t.example/f"}}, logins, "U", {});
     EXPECT_EQ(refused.imported, 0);
     EXPECT_EQ(refused.skipped, 1);
+    EXPECT_EQ(ImportFeedOutlines({}, {{"T", "https://t.example/f"}}, logins, "U", {}).imported, 0);
 }
 
 }  // namespace
