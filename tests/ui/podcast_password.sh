@@ -3,25 +3,12 @@
 # keyring of this scenario's own on its private session bus), never from the database.
 source "$UI_LIB"
 
-command -v gnome-keyring-daemon >/dev/null || fail "gnome-keyring-daemon is not installed"
-# The keyring lives in this scenario's data folder and is unlocked with a test password.
-mkdir -p "$XDG_DATA_HOME"
-printf 'scenario-keyring' | gnome-keyring-daemon --foreground --unlock --components=secrets \
-    >"$UI_WORK/keyring.out" 2>&1 &
-KEYRING_PID=$!
-for _ in $(seq 50); do
-    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-        org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null |
-        grep -q "boolean true" && break
-    sleep 0.1
-done
+start_keyring
 
 FEED_DIR=$UI_WORK/feed
 mkdir -p "$FEED_DIR"
 cp "$UI_HERE/../fixtures/podcasts/local_feed.xml" "$FEED_DIR/feed.xml"
 start_server python3 "$UI_HERE/tools/file_server.py" "$UI_WORK" "$FEED_DIR" "ann:s3cret pass"
-# Both servers end with the scenario.
-trap 'kill $SERVER_PID $KEYRING_PID 2>/dev/null || true' EXIT
 FEED_URL="http://127.0.0.1:$SERVER_PORT/feed.xml"
 
 type_field() {
@@ -49,7 +36,7 @@ wait_for_line "Fetching feed"
 wait_for_line "Podcast added"
 grep -aq "/feed.xml" "$UI_WORK"/prog/Corvellum.db* || fail "the feed is not in the database"
 ! grep -aq "s3cret" "$UI_WORK"/prog/Corvellum.db* || fail "the password was stored in the database"
-! grep -aq "s3cret" "$UI_WORK"/prog/Corvellum.ini || fail "the password was stored in the settings"
+! grep -aqs "s3cret" "$UI_WORK"/prog/Corvellum.ini || fail "the password was stored in the settings"
 xdotool windowfocus --sync "$DIALOG_WID"
 keys Escape
 for _ in $(seq 30); do
