@@ -1,6 +1,6 @@
 // Reading a large podcast feed: the 59 items of the DW fixture repeated to 5,000 items (about
 // 4.6 MB) and to 50,000, so that the two times show whether the scan stays linear.
-// Importing an OPML file of 20,000 feeds (about 1.1 MB) as the Podcasts dialog does: on a
+// Importing an OPML file of 20,000 feeds (about 1.9 MB) as the Podcasts dialog does: on a
 // worker, while the window's thread goes on answering keys.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -78,8 +78,8 @@ std::string BigOpml(int count) {
         "Subscriptions</title></head>\n<body>\n";
     for (int i = 0; i < count; ++i) {
         const std::string n = std::to_string(i);
-        text += "<outline type=\"rss\" text=\"Podcast number " + n + "\" title=\"Podcast number " +
-                n + "\" xmlUrl=\"https://feeds.example.com/shows/" + n + "/rss.xml\"/>\n";
+        text += "<outline type=\"rss\" text=\"Podcast number " + n +
+                "\" xmlUrl=\"https://feeds.example.com/" + n + "/rss\"/>\n";
     }
     text += "</body>\n</opml>\n";
     return text;
