@@ -76,7 +76,6 @@ const StringRow kRows[] = {
     {"Podcast Fetch Failed", nullptr, "Échec de la récupération du podcast"},
     {"No feeds found in file", nullptr, "Aucun flux trouvé dans le fichier"},
     {"Importing feeds", nullptr, "Importation des flux"},
-    {"Importing feeds: %d of %d", nullptr, "Importation des flux : %d sur %d"},
     {"Imported %d feeds", nullptr, "%d flux importés"},
     {"Imported %d feeds, %d skipped", nullptr, "%d flux importés, %d ignorés"},
     {"Playlist loaded", nullptr, "Liste de lecture chargée"},
