@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (any != !chapters.empty()) std::abort();
     for (const Chapter& c : chapters) {
         if (!std::isfinite(c.start) || c.start < 0) std::abort();
-        // Escapes decode to valid characters; raw bytes pass as they came.
-        if (IsValidUtf8(bytes) && !IsValidUtf8(c.title)) std::abort();
+        // Titles are always valid UTF-8, whatever bytes the document held.
+        if (!IsValidUtf8(c.title)) std::abort();
     }
     return 0;
 }

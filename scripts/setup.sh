@@ -19,6 +19,7 @@ orca metacity
 libayatana-appindicator3-dev
 libmpv2
 dpkg-dev appstream desktop-file-utils lintian weston libglib2.0-bin
+gnome-keyring
 "
 
 missing=""

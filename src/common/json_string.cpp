@@ -108,9 +108,14 @@ std::string DecodeJsonString(std::string_view raw) {
             }
             default:
                 AppendUtf8(out, kReplacement);
+                // The byte after a bad backslash may open a multi-byte character: leave it to be
+                // read as text, so the character stays whole.
+                if (static_cast<unsigned char>(e) >= 0x80) --i;
                 break;
         }
     }
+    // Raw bytes came as they were; a document in another encoding must not leak broken UTF-8.
+    if (!IsValidUtf8(out)) return ValidUtf8(out);
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
@@ -20,6 +21,10 @@ namespace fs = std::filesystem;
 
 constexpr off_t kRotateAbove = 1048575;  // rotate once the file is past 1 MiB - 1
 constexpr std::size_t kFormatBuffer = 2048;
+
+// Where the user information of a URL ends at the latest: the path, query or fragment, or
+// whatever cannot be part of an address in running text.
+constexpr std::string_view kAuthorityEnd = "/?#\\ \t\r\n\"'<>";
 
 std::mutex gLogMutex;
 bool gActive = false;
@@ -62,6 +67,25 @@ void WriteLocked(std::string_view tag, std::string_view message) {
 
 }  // namespace
 
+std::string RedactUrlCredentials(std::string_view text) {
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t mark = text.find("://"); mark != std::string_view::npos;
+         mark = text.find("://", mark + 3)) {
+        const std::size_t start = mark + 3;
+        const std::size_t end = std::min(text.find_first_of(kAuthorityEnd, start), text.size());
+        const std::size_t at = text.substr(start, end - start).rfind('@');
+        if (at == std::string_view::npos) continue;
+        out.append(text.substr(from, start - from));
+        out += "***";
+        from = start + at;
+        mark = from;
+    }
+    if (from == 0) return std::string(text);
+    out.append(text.substr(from));
+    return out;
+}
+
 void LogStartAt(const fs::path& file) {
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
@@ -95,19 +119,35 @@ fs::path LogPath() {
 }
 
 void LogWrite(std::string_view tag, std::string_view message) {
+    // Addresses of password-protected feeds and downloads carry "user:password@": never kept.
+    const std::string redacted = RedactUrlCredentials(message);
     std::lock_guard lock(gLogMutex);
     if (!gActive) return;
-    WriteLocked(tag, message);
+    WriteLocked(tag, redacted);
 }
 
 void LogWriteF(std::string_view tag, const char* format, ...) {
-    char buffer[kFormatBuffer];
     va_list args;
     va_start(args, format);
-    const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(nullptr, 0, format, args);
     va_end(args);
-    if (n < 0) return;
-    LogWrite(tag, buffer);
+    if (n < 0) {
+        va_end(again);
+        return;
+    }
+    // Formatted whole and redacted before the cut, so that a cut inside an address cannot
+    // leave its credentials without the "@" that marks them.
+    std::string text(static_cast<std::size_t>(n) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, again);
+    va_end(again);
+    text.resize(static_cast<std::size_t>(n));
+    std::string redacted = RedactUrlCredentials(text);
+    if (redacted.size() > kFormatBuffer - 1) redacted.resize(kFormatBuffer - 1);
+    std::lock_guard lock(gLogMutex);
+    if (!gActive) return;
+    WriteLocked(tag, redacted);
 }
 
 }  // namespace corvellum

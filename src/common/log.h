@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace corvellum {
@@ -15,8 +16,13 @@ void LogStop();
 bool LogActive();
 std::filesystem::path LogPath();
 
+// Every line has the user information of the URLs in it ("https://user:pass@host/") replaced
+// by "***" before it is written.
 void LogWrite(std::string_view tag, std::string_view message);
 // printf-style; the result is cut to fit a 2048-byte buffer.
 void LogWriteF(std::string_view tag, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// The text with the user information of each "scheme://user:pass@host" replaced by "***".
+std::string RedactUrlCredentials(std::string_view text);
 
 }  // namespace corvellum

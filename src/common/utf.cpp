@@ -125,6 +125,23 @@ bool IsValidUtf8(std::string_view bytes) {
     return true;
 }
 
+std::string ValidUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    bool ok = true;
+    while (i < bytes.size()) {
+        const std::size_t start = i;
+        const char32_t cp = DecodeOne(bytes, i, ok);
+        if (ok) {
+            out.append(bytes.substr(start, i - start));
+        } else {
+            AppendUtf8(out, cp);
+        }
+    }
+    return out;
+}
+
 std::size_t Utf16Length(std::string_view utf8) {
     std::size_t units = 0;
     std::size_t i = 0;

@@ -14,6 +14,8 @@ std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
 
 bool IsValidUtf8(std::string_view bytes);
+// The text with every invalid UTF-8 sequence replaced by U+FFFD.
+std::string ValidUtf8(std::string_view bytes);
 
 // Appends the code point encoded as UTF-8 (the caller passes a valid scalar value).
 void AppendUtf8(std::string& out, char32_t cp);

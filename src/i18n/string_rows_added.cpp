@@ -181,6 +181,7 @@ const StringRow kRows[] = {
     {"Commit: ", nullptr, "Révision : "},
     {"A keyboard-driven media player.", nullptr, "Un lecteur multimédia piloté au clavier."},
     {"Searc&h", nullptr, "Rec&hercher"},
+    {"Importing feeds: %d of %d", nullptr, "Importation des flux : %d sur %d"},
 };
 
 }  // namespace

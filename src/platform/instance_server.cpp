@@ -11,6 +11,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "common/log.h"
@@ -24,6 +27,8 @@ constexpr auto kPeerDeadline = std::chrono::milliseconds(2000);
 // Peers served at once; a newcomer past this drops the oldest.
 constexpr std::size_t kMaxPeers = 16;
 constexpr char kAck = 0x06;
+// Messages handled per task on the UI thread, so that a long queue leaves room for key presses.
+constexpr std::size_t kMessagesPerTask = 64;
 
 bool FillAddress(const std::filesystem::path& path, sockaddr_un& address) {
     const std::string text = path.string();
@@ -37,6 +42,66 @@ bool FillAddress(const std::filesystem::path& path, sockaddr_un& address) {
 void CloseFd(int& fd) {
     if (fd >= 0) ::close(fd);
     fd = -1;
+}
+
+}  // namespace
+
+// Shared with the tasks on the UI thread, which may run after the server is gone.
+struct InstanceInbox {
+    Dispatcher* dispatcher = nullptr;
+    InstanceHandler handler;
+    std::mutex lock;
+    std::deque<InstanceMessage> queue;
+    std::size_t dropped = 0;
+    bool taskPosted = false;
+};
+
+namespace {
+
+void HandleQueued(const std::shared_ptr<InstanceInbox>& inbox);
+
+// Called with the inbox locked.
+void PostHandlerTask(const std::shared_ptr<InstanceInbox>& inbox) {
+    inbox->taskPosted = true;
+    inbox->dispatcher->post([inbox] { HandleQueued(inbox); });
+}
+
+// On the UI thread: a batch of messages, then another task while more wait.
+void HandleQueued(const std::shared_ptr<InstanceInbox>& inbox) {
+    std::vector<InstanceMessage> batch;
+    std::size_t dropped = 0;
+    {
+        std::lock_guard<std::mutex> hold(inbox->lock);
+        while (!inbox->queue.empty() && batch.size() < kMessagesPerTask) {
+            batch.push_back(std::move(inbox->queue.front()));
+            inbox->queue.pop_front();
+        }
+        dropped = std::exchange(inbox->dropped, 0);
+        if (inbox->queue.empty()) {
+            inbox->taskPosted = false;
+        } else {
+            PostHandlerTask(inbox);
+        }
+    }
+    if (dropped > 0) {
+        LogWriteF("INSTANCE", "Too many messages waiting; dropped the %zu oldest", dropped);
+    }
+    for (const InstanceMessage& message : batch) inbox->handler(message);
+}
+
+void Enqueue(const std::shared_ptr<InstanceInbox>& inbox, InstanceMessage message) {
+    std::lock_guard<std::mutex> hold(inbox->lock);
+    inbox->queue.push_back(std::move(message));
+    if (inbox->queue.size() > kMaxQueuedInstanceMessages) {
+        const bool firstOfList = inbox->queue.front().kind == COPYDATA_OPEN_FIRST;
+        inbox->queue.pop_front();
+        ++inbox->dropped;
+        // The list the dropped message began is still a new list: its oldest kept file starts it.
+        if (firstOfList && inbox->queue.front().kind == COPYDATA_OPEN_MORE) {
+            inbox->queue.front().kind = COPYDATA_OPEN_FIRST;
+        }
+    }
+    if (!inbox->taskPosted) PostHandlerTask(inbox);
 }
 
 }  // namespace
@@ -99,8 +164,9 @@ InstanceServer::~InstanceServer() {
 
 bool InstanceServer::startReceiving(Dispatcher& dispatcher, InstanceHandler handler) {
     if (thread_.joinable() || listenFd_ < 0) return false;
-    dispatcher_ = &dispatcher;
-    handler_ = std::move(handler);
+    inbox_ = std::make_shared<InstanceInbox>();
+    inbox_->dispatcher = &dispatcher;
+    inbox_->handler = std::move(handler);
     thread_ = std::thread([this] { run(); });
     return true;
 }
@@ -207,10 +273,8 @@ bool InstanceServer::servePeer(int connection, InstanceMessageDecoder& decoder) 
     }
     std::vector<InstanceMessage> messages;
     const bool ok = decoder.feed(std::string_view(buffer, static_cast<std::size_t>(n)), messages);
-    // The path is copied into the task: the sender may be gone by the time it runs.
-    for (InstanceMessage& message : messages) {
-        dispatcher_->post([handler = handler_, message = std::move(message)] { handler(message); });
-    }
+    // The path is copied into the queue: the sender may be gone by the time it is handled.
+    for (InstanceMessage& message : messages) Enqueue(inbox_, std::move(message));
     if (!ok) LogWrite("INSTANCE", "Dropped a connection with malformed messages");
     return ok;
 }

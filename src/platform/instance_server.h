@@ -3,6 +3,7 @@
 // user are handed to the UI thread through the dispatcher, in the order they were sent.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -16,7 +17,13 @@ namespace corvellum {
 constexpr const char* kInstanceLockName = "corvellum.lock";
 constexpr const char* kInstanceSocketName = "corvellum.sock";
 
+// Messages waiting for the UI thread at most; past it the oldest are dropped (and logged), so a
+// flood of peers cannot grow memory without end and the newest files still arrive.
+constexpr std::size_t kMaxQueuedInstanceMessages = 10000;
+
 using InstanceHandler = std::function<void(const InstanceMessage&)>;
+
+struct InstanceInbox;
 
 enum class AcquireResult {
     Acquired,  // this process is the running player
@@ -35,8 +42,9 @@ class InstanceServer {
     InstanceServer(const InstanceServer&) = delete;
     InstanceServer& operator=(const InstanceServer&) = delete;
 
-    // Starts the receiving thread; each message becomes one task posted to the dispatcher that
-    // calls a copy of handler on the UI thread. The dispatcher must outlive the server.
+    // Starts the receiving thread; messages wait in a bounded queue (kMaxQueuedInstanceMessages)
+    // that tasks posted to the dispatcher empty a few at a time, calling a copy of handler on
+    // the UI thread for each. The dispatcher must outlive the server.
     bool startReceiving(Dispatcher& dispatcher, InstanceHandler handler);
     // Stops receiving; the lock is kept until the server is destroyed.
     void stop();
@@ -54,8 +62,7 @@ class InstanceServer {
     int wakeRead_ = -1;
     int wakeWrite_ = -1;
     std::filesystem::path socketPath_;
-    Dispatcher* dispatcher_ = nullptr;
-    InstanceHandler handler_;
+    std::shared_ptr<InstanceInbox> inbox_;
     std::thread thread_;
 };
 

@@ -214,7 +214,9 @@ struct MprisService::Impl {
     bool setProperty(const char* iface, const char* name, GVariant* value, GError** error) {
         if (std::strcmp(iface, kPlayerInterface) == 0 && !std::strcmp(name, "Volume")) {
             const double v = g_variant_get_double(value);
-            if (cb.setVolume && std::isfinite(v)) cb.setVolume(std::max(0.0, v));
+            // Clamped while still a double: the receiver narrows it to float, and a value past
+            // float's range (1e300) would be undefined there instead of the loudest volume.
+            if (cb.setVolume && std::isfinite(v)) cb.setVolume(std::clamp(v, 0.0, kMprisMaxVolume));
             return true;
         }
         if (std::strcmp(iface, kPlayerInterface) == 0 && !std::strcmp(name, "Rate")) {

@@ -29,6 +29,10 @@ struct MprisSnapshot {
     bool operator==(const MprisSnapshot&) const = default;
 };
 
+// The highest volume a client may set (the amplified maximum); the player lowers it further when
+// amplifying is off.
+constexpr double kMprisMaxVolume = 4.0;
+
 struct MprisCallbacks {
     std::function<void()> raise, quit;
     std::function<void()> playPause, play, pause, stop, next, previous;
@@ -36,7 +40,7 @@ struct MprisCallbacks {
     std::function<void(std::int64_t positionUs)> setPosition;  // track id already checked
     // Only http, https and file URIs arrive here; a file URI as a local path.
     std::function<void(const std::string& pathOrUrl)> open;
-    std::function<void(double volume)> setVolume;
+    std::function<void(double volume)> setVolume;  // finite, 0..kMprisMaxVolume
     std::function<MprisSnapshot()> snapshot;
     std::function<std::int64_t()> positionUs;
 };

@@ -1,6 +1,7 @@
 #include "podcasts/download_jobs.h"
 
 #include <cctype>
+#include <map>
 #include <system_error>
 
 namespace corvellum {
@@ -83,6 +84,7 @@ DownloadPlan BuildDownloadJobs(const std::vector<Episode>& episodes,
         }
     }
     std::set<std::string> chosen;
+    std::map<std::string, int> nextNumber;
     for (const Episode& episode : episodes) {
         if (episode.enclosureUrl.empty()) {
             ++plan.skipped;
@@ -101,10 +103,14 @@ DownloadPlan BuildDownloadJobs(const std::vector<Episode>& episodes,
             return chosen.count(candidate) > 0 || busyPaths.count(folder / candidate) > 0;
         };
         if (taken(name)) {
-            for (int n = 2;; ++n) {
+            // Numbers go on from the last one given to this name: a feed of thousands of
+            // episodes of one title is not searched from "(2)" again for each.
+            int& n = nextNumber.try_emplace(base + ext, 2).first->second;
+            for (;; ++n) {
                 std::string candidate = base + " (" + std::to_string(n) + ")" + ext;
                 if (!taken(candidate) && !Exists(folder / candidate)) {
                     name = std::move(candidate);
+                    ++n;
                     break;
                 }
             }

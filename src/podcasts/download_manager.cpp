@@ -4,8 +4,10 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
 
 #include "common/log.h"
 #include "i18n/translate.h"
@@ -35,6 +37,10 @@ struct DownloadManager::Shared : std::enable_shared_from_this<DownloadManager::S
     mutable std::mutex mutex;
     std::deque<Job> pending;
     std::map<int, Running> active;
+    // The URLs and target paths of pending and active jobs, so that a new job is checked
+    // against them in one look-up each, however many wait.
+    std::unordered_set<std::string> busyUrls;
+    std::set<std::filesystem::path> busyPaths;
     int nextId = 0;
     int batchTotal = 0;
     int batchSucceeded = 0;
@@ -47,17 +53,24 @@ struct DownloadManager::Shared : std::enable_shared_from_this<DownloadManager::S
     std::function<void(const DownloadProgress&)> onProgress;
     std::function<void(const DownloadOutcome&)> onFinished;
 
-    // Under the lock.
+    // Under the lock. Whether the file exists is asked before, outside the lock.
     bool accepts(const DownloadJob& job) const {
         if (shutDown || job.url.empty() || job.path.empty()) return false;
-        for (const Job& p : pending) {
-            if (p.job.url == job.url || p.job.path == job.path) return false;
-        }
-        for (const auto& [id, r] : active) {
-            if (r.job.url == job.url || r.job.path == job.path) return false;
-        }
-        std::error_code ec;
-        return !std::filesystem::exists(std::filesystem::symlink_status(job.path, ec));
+        return busyUrls.count(job.url) == 0 && busyPaths.count(job.path) == 0;
+    }
+
+    // Under the lock: a job joins or leaves the pending and active ones.
+    void markBusy(const DownloadJob& job) {
+        busyUrls.insert(job.url);
+        busyPaths.insert(job.path);
+    }
+    void unmarkBusy(const DownloadJob& job) {
+        busyUrls.erase(job.url);
+        busyPaths.erase(job.path);
+    }
+    void dropPending() {
+        for (const Job& p : pending) unmarkBusy(p.job);
+        pending.clear();
     }
 
     void startJobs() {
@@ -74,6 +87,7 @@ struct DownloadManager::Shared : std::enable_shared_from_this<DownloadManager::S
                                        next.id, next.job, cancel);
                     active.emplace(next.id, Running{next.job, std::move(thread), cancel});
                 } catch (const std::system_error&) {
+                    unmarkBusy(next.job);
                     ++batchFailed;
                     failedToStart.push_back({next.id, next.job.title, next.job.path, false,
                                              DownloadFailure::Network, 0});
@@ -148,6 +162,7 @@ struct DownloadManager::Shared : std::enable_shared_from_this<DownloadManager::S
                 const auto it = active.find(outcome.id);
                 if (it == active.end()) return;
                 thread = std::move(it->second.thread);
+                unmarkBusy(it->second.job);
                 active.erase(it);
                 outcome.ok ? ++batchSucceeded : ++batchFailed;
             }
@@ -156,7 +171,7 @@ struct DownloadManager::Shared : std::enable_shared_from_this<DownloadManager::S
                 diskFull = true;
                 batchStoppedByDisk = true;
                 batchFailed += static_cast<int>(pending.size());
-                pending.clear();
+                dropPending();
                 for (auto& [id, running] : active) running.cancel->store(true);
             }
             // Said once per batch, whichever report comes last.
@@ -220,13 +235,23 @@ int DownloadManager::enqueueMany(const std::vector<DownloadJob>& jobs) {
                       folder.c_str());
         }
     }
+    // The disk is asked first, without the lock: a long list must not hold up the reports.
+    std::vector<const DownloadJob*> absent;
+    absent.reserve(jobs.size());
+    for (const DownloadJob& job : jobs) {
+        std::error_code ec;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(job.path, ec))) {
+            absent.push_back(&job);
+        }
+    }
     int accepted = 0;
     {
         std::lock_guard lock(shared_->mutex);
         if (shared_->shutDown) return 0;
-        for (const DownloadJob& job : jobs) {
-            if (!shared_->accepts(job)) continue;
-            shared_->pending.push_back({shared_->nextId++, job});
+        for (const DownloadJob* job : absent) {
+            if (!shared_->accepts(*job)) continue;
+            shared_->pending.push_back({shared_->nextId++, *job});
+            shared_->markBusy(*job);
             ++accepted;
         }
         if (accepted > 0) {
@@ -254,6 +279,7 @@ bool DownloadManager::cancel(int id) {
             if (it->id == id) {
                 outcome.title = it->job.title;
                 outcome.path = it->job.path;
+                shared_->unmarkBusy(it->job);
                 shared_->pending.erase(it);
                 ++shared_->batchFailed;
                 droppedPending = true;
@@ -275,12 +301,14 @@ void DownloadManager::shutdown() {
     {
         std::lock_guard lock(shared_->mutex);
         shared_->shutDown = true;
-        shared_->pending.clear();
+        shared_->dropPending();
         for (auto& [id, running] : shared_->active) {
             running.cancel->store(true);
             threads.push_back(std::move(running.thread));
         }
         shared_->active.clear();
+        shared_->busyUrls.clear();
+        shared_->busyPaths.clear();
     }
     for (std::thread& thread : threads) {
         if (thread.joinable()) thread.join();
@@ -297,10 +325,7 @@ void DownloadManager::setFinishedHandler(std::function<void(const DownloadOutcom
 
 std::set<std::filesystem::path> DownloadManager::busyPaths() const {
     std::lock_guard lock(shared_->mutex);
-    std::set<std::filesystem::path> paths;
-    for (const Job& p : shared_->pending) paths.insert(p.job.path);
-    for (const auto& [id, r] : shared_->active) paths.insert(r.job.path);
-    return paths;
+    return shared_->busyPaths;
 }
 
 int DownloadManager::activeCount() const {

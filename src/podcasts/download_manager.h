@@ -60,9 +60,10 @@ class DownloadManager {
     DownloadManager(const DownloadManager&) = delete;
     DownloadManager& operator=(const DownloadManager&) = delete;
 
-    // UI thread. A job whose url or path is pending or running, or whose file exists, is
-    // dropped. Each call starts a new batch (its counters start at 0) and clears stale partial
-    // files out of the batch's folders. Returns the number taken.
+    // Any thread (a long list from a worker: every file is looked for on the disk). A job whose
+    // url or path is pending or running, or whose file exists, is dropped. Each call starts a
+    // new batch (its counters start at 0) and clears stale partial files out of the batch's
+    // folders. Returns the number taken.
     bool enqueueOne(const std::string& url, const std::filesystem::path& path,
                     const std::string& title, const std::string& origin = {});
     int enqueueMany(const std::vector<DownloadJob>& jobs);

@@ -235,15 +235,14 @@ bool FeedBytesAreUtf8(std::string_view bytes) {
     return IsUtf8(bytes, false);
 }
 
-std::string DecodeFeedBytes(std::string_view bytes) {
+namespace {
+
+std::string DecodeKeepingNuls(std::string_view bytes) {
     if (bytes.starts_with("\xEF\xBB\xBF")) {
         bytes.remove_prefix(3);
     } else if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
-        std::string text = Utf16ToUtf8Bytes(bytes.substr(2), bytes[0] == '\xFE');
-        text.resize(std::min(text.size(), text.find('\0')));
-        return text;
+        return Utf16ToUtf8Bytes(bytes.substr(2), bytes[0] == '\xFE');
     }
-    bytes = bytes.substr(0, bytes.find('\0'));
     const std::string encoding = DeclaredEncoding(bytes);
     if (encoding.empty() || encoding == "utf-8" || encoding == "utf8") return Utf8OrCp1252(bytes);
     if (IsLatinFamily(encoding)) {
@@ -256,6 +255,25 @@ std::string DecodeFeedBytes(std::string_view bytes) {
         return std::move(*converted);
     }
     return Utf8OrCp1252(bytes);
+}
+
+}  // namespace
+
+std::string DecodeFeedBytes(std::string_view bytes) {
+    std::string text = DecodeKeepingNuls(bytes);
+    // A NUL is a character no XML document may hold, not the end of the document: it becomes
+    // U+FFFD like any other invalid byte, and the items after it are still read.
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t nul = text.find('\0'); nul != std::string::npos; nul = text.find('\0', from)) {
+        if (out.empty()) out.reserve(text.size() + 16);
+        out.append(text, from, nul - from);
+        out += "\xEF\xBF\xBD";
+        from = nul + 1;
+    }
+    if (from == 0) return text;
+    out.append(text, from, std::string::npos);
+    return out;
 }
 
 std::string DecodeXmlEntities(std::string_view text) {

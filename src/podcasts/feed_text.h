@@ -11,8 +11,8 @@ namespace corvellum {
 // Feed bytes as UTF-8. A byte-order mark or the XML declaration's encoding decides; ISO-8859-1
 // is read as Windows-1252 (what servers that declare it really send). Bytes that are not valid
 // UTF-8 in a feed that claims or assumes UTF-8 are read as Windows-1252 one by one, so that a
-// stray 0x92 apostrophe becomes a quote mark instead of a replacement character. The text is cut
-// at its first NUL.
+// stray 0x92 apostrophe becomes a quote mark instead of a replacement character. A NUL becomes
+// U+FFFD.
 std::string DecodeFeedBytes(std::string_view bytes);
 
 // True when DecodeFeedBytes would give the bytes back unchanged (UTF-8 without a byte-order

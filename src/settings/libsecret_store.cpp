@@ -147,12 +147,13 @@ bool SessionBusConfigured() {
 }
 
 bool LibsecretStore::available() {
-    if (!available_) {
+    // Asked from the window's thread and from workers alike: the probe runs once.
+    std::call_once(probed_, [this] {
         available_ = ProbeSecretService();
-        if (!*available_)
+        if (!available_)
             LogWrite("SECRET", "No Secret Service; secrets are kept for this run only");
-    }
-    return *available_;
+    });
+    return available_;
 }
 
 std::optional<std::string> LibsecretStore::lookup(std::string_view name) {

@@ -3,6 +3,7 @@
 // running or can be started, so a machine without one never waits on it.
 #pragma once
 
+#include <mutex>
 #include <optional>
 
 #include "settings/secret_store.h"
@@ -17,7 +18,8 @@ class LibsecretStore : public SecretStore {
     bool remove(std::string_view name) override;
 
   private:
-    std::optional<bool> available_;
+    std::once_flag probed_;
+    bool available_ = false;
 };
 
 // True when the environment names a session bus this process could reach without

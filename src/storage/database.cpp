@@ -68,6 +68,12 @@ void Database::close() {
     readOnly_ = false;
 }
 
+std::filesystem::path Database::file() const {
+    if (!db_) return {};
+    const char* name = sqlite3_db_filename(db_, "main");
+    return name ? std::filesystem::path(name) : std::filesystem::path();
+}
+
 std::int64_t Database::now() const {
     if (clock_) return clock_();
     return static_cast<std::int64_t>(std::time(nullptr));

@@ -34,6 +34,10 @@ class Database {
     // Open but read-only (a read-only file or folder): reads work, every change fails.
     bool readOnly() const { return readOnly_; }
 
+    // The file of the open connection; empty when closed. A worker opens its own connection
+    // to it (a connection is used by one thread only).
+    std::filesystem::path file() const;
+
     // The open connection, or null.
     sqlite3* handle() const { return db_; }
 

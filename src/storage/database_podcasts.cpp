@@ -21,6 +21,53 @@ std::int32_t AddPodcast(Database& db, std::string_view name, std::string_view fe
     return DatabaseLastInsertId(db.handle());
 }
 
+std::vector<std::int32_t> AddPodcasts(Database& db, const std::vector<NewPodcast>& podcasts,
+                                      const std::function<void(std::size_t done)>& progress) {
+    constexpr std::size_t kProgressEvery = 500;
+    sqlite3* handle = db.handle();
+    if (!handle || !DatabaseExec(handle, "BEGIN IMMEDIATE;")) return {};
+    std::vector<std::int32_t> ids;
+    ids.reserve(podcasts.size());
+    bool ok = true;
+    {
+        // The place after the hand-ordered ones is read once, not once per feed.
+        std::int32_t next = 0;
+        DatabaseStatement top(handle, "SELECT MAX(sort_order) FROM podcast_subscriptions;");
+        ok = top.ok() && top.step() == SQLITE_ROW;
+        if (ok && top.columnInt(0) > 0) next = top.columnInt(0) + 1;
+        DatabaseStatement st(handle,
+                             "INSERT OR IGNORE INTO podcast_subscriptions (name, feed_url, "
+                             "image_url, last_updated, sort_order) VALUES (?, ?, '', ?, ?);");
+        ok = ok && st.ok();
+        const std::int64_t now = db.now();
+        for (std::size_t i = 0; ok && i < podcasts.size(); ++i) {
+            st.reset();
+            st.bindText(1, podcasts[i].name);
+            st.bindText(2, podcasts[i].feedUrl);
+            st.bindInt64(3, now);
+            st.bindInt(4, next);
+            if (st.step() != SQLITE_DONE) {
+                ok = false;
+                break;
+            }
+            if (sqlite3_changes(handle) == 0) {
+                ids.push_back(-1);
+            } else {
+                ids.push_back(DatabaseLastInsertId(handle));
+                if (next > 0) ++next;
+            }
+            if (progress && (i + 1) % kProgressEvery == 0) progress(i + 1);
+        }
+        st.reset();
+    }
+    if (ok && DatabaseExec(handle, "COMMIT;")) {
+        if (progress) progress(podcasts.size());
+        return ids;
+    }
+    DatabaseExec(handle, "ROLLBACK;");
+    return {};
+}
+
 bool DeletePodcast(Database& db, std::int32_t id) {
     DatabaseStatement st(db.handle(), "DELETE FROM podcast_subscriptions WHERE id = ?;");
     if (!st.ok()) return false;

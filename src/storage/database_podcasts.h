@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,18 @@ struct PodcastSubscription {
 // The new id, or -1; -1 also when feedUrl (compared as exact text) is subscribed already.
 std::int32_t AddPodcast(Database& db, std::string_view name, std::string_view feedUrl,
                         std::string_view imageUrl);
+
+struct NewPodcast {
+    std::string name;
+    std::string feedUrl;
+};
+// Adds many subscriptions in one transaction, placed as AddPodcast places each one. The id of
+// each, in order; -1 for a feed already subscribed (or earlier in the list). progress, when
+// set, is told how many were handled now and then. Empty when the transaction failed (nothing
+// was added).
+std::vector<std::int32_t> AddPodcasts(Database& db, const std::vector<NewPodcast>& podcasts,
+                                      const std::function<void(std::size_t done)>& progress = {});
+
 bool DeletePodcast(Database& db, std::int32_t id);
 // Sets last_updated to now.
 bool TouchPodcast(Database& db, std::int32_t id);

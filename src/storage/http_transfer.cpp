@@ -261,6 +261,10 @@ HttpTransferResult PerformHttpGet(const HttpTransferRequest& request) {
     curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
                      static_cast<curl_off_t>(request.limits.maxBodyBytes));
     if (headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    // Every answer here is a document: accept and decode whatever compression libcurl knows
+    // (static hosts send a kept .xml.gz as Content-Encoding: gzip). The size limit applies to
+    // the decoded bytes, so a small bomb stops at the limit like a large body.
+    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
     if (request.credentials) {
         curl_easy_setopt(h, CURLOPT_USERNAME, request.credentials->userName.c_str());
         curl_easy_setopt(h, CURLOPT_PASSWORD, request.credentials->password.c_str());

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "common/background_tasks.h"
@@ -24,11 +25,14 @@
 #include "podcasts/download_jobs.h"
 #include "podcasts/download_manager.h"
 #include "podcasts/feed.h"
+#include "podcasts/feed_credentials.h"
 #include "podcasts/feed_text.h"
 #include "podcasts/itunes_search.h"
 #include "podcasts/opml.h"
+#include "podcasts/opml_import.h"
 #include "podcasts/podcast_rows.h"
 #include "settings/network_hosts.h"
+#include "settings/secret_store.h"
 #include "storage/database_podcasts.h"
 #include "storage/database_positions.h"
 #include "ui/control_names.h"
@@ -80,6 +84,13 @@ DownloadManager& Downloads(Dispatcher& dispatcher, Announcer& announcer) {
             [](const DownloadOutcome& outcome) { State().downloads.erase(outcome.id); });
     }
     return manager;
+}
+
+// The logins of password-protected feeds, for the whole run; workers use it, as a secret store
+// call may wait for the keyring to be unlocked.
+FeedCredentials& Logins() {
+    static FeedCredentials logins(DefaultSecretStore());
+    return logins;
 }
 
 BackgroundTasks* Tasks(Dispatcher& dispatcher) {
@@ -300,6 +311,7 @@ class PodcastsDialog : public wxDialog {
                                  wxLB_SINGLE | wxLB_NEEDED_SB);
         SetAccessibleName(results_, WxTr("Results"));
         auto* hint = new wxStaticText(page, wxID_ANY, WxTr("Enter = preview, Escape = close"));
+        searchHint_ = hint;
         auto* subscribe = new wxButton(page, wxID_ANY, WxTr("S&ubscribe"));
         auto* importOpml = new wxButton(page, wxID_ANY, WxTr("&Import OPML..."));
         auto* addUrl = new wxButton(page, wxID_ANY, WxTr("&Add URL..."));
@@ -422,7 +434,16 @@ class PodcastsDialog : public wxDialog {
             wxYES) {
             return;
         }
+        const std::string feedUrl = podcast->feedUrl;
         const bool removed = DeletePodcast(s_.db, podcast->id);
+        if (removed) {
+            if (BackgroundTasks* tasks = Tasks(s_.dispatcher)) {
+                tasks->run([feedUrl](const CancelFlag&) {
+                    Logins().forget(feedUrl);
+                    return BackgroundTasks::Result{};
+                });
+            }
+        }
         loadSubscriptions(-1);
         say(removed ? "Unsubscribed" : "Failed to unsubscribe");
     }
@@ -463,7 +484,9 @@ class PodcastsDialog : public wxDialog {
             auto episodes = std::make_shared<std::vector<Episode>>();
             std::string title;
             FetchDiagnostics diagnostics;
-            const bool ok = FetchFeed(url, title, *episodes, {}, {}, &diagnostics, limits);
+            const FeedLogin login = Logins().recall(url).value_or(FeedLogin{});
+            const bool ok = FetchFeed(url, title, *episodes, login.userName, login.password,
+                                      &diagnostics, limits);
             return std::function<void(PodcastsDialog&)>([=](PodcastsDialog& dialog) {
                 dialog.showEpisodes(ok, std::move(*episodes), url, diagnostics, id, focusEpisodes);
             });
@@ -599,10 +622,35 @@ class PodcastsDialog : public wxDialog {
     void downloadAll() {
         if (State().episodes.empty()) return say("No episodes loaded");
         if (!downloadsFolderSet()) return;
-        const DownloadPlan plan = planFor(State().episodes);
-        if (plan.jobs.empty()) return say("No episodes to download");
-        Downloads(s_.dispatcher, s_.announcer).enqueueMany(plan.jobs);
-        sayDownloading(plan);
+        BackgroundTasks* tasks = Tasks(s_.dispatcher);
+        if (!tasks) return;
+        // Names are made and looked for on the disk on a worker: a feed may have 100,000
+        // episodes. The manager takes the jobs there too; only the words come back here.
+        PodcastsState& state = State();
+        DownloadManager* manager = &Downloads(s_.dispatcher, s_.announcer);
+        auto episodes = std::make_shared<const std::vector<Episode>>(state.episodes);
+        const std::filesystem::path folder = s_.settings.downloads.path;
+        const bool byFeed = s_.settings.downloads.organizeByFeed;
+        const std::optional<std::string> name =
+            state.currentPodcast >= 0 ? std::optional<std::string>(state.currentPodcastName)
+                                      : std::nullopt;
+        Announcer* announcer = &s_.announcer;
+        tasks->run([manager, episodes, folder, byFeed, name, announcer](const CancelFlag&) {
+            DownloadPlan plan = BuildDownloadJobs(*episodes, folder, byFeed,
+                                                  name ? &*name : nullptr, manager->busyPaths());
+            const int jobs = plan.jobs.empty() ? 0 : manager->enqueueMany(plan.jobs);
+            const int skipped = plan.skipped + static_cast<int>(plan.jobs.size()) - jobs;
+            BackgroundTasks::Result result;
+            result.apply = [announcer, jobs, skipped] {
+                if (jobs == 0)
+                    return announcer->announce(Translate("No episodes to download"), true);
+                announcer->announce(skipped > 0 ? FillNumbers("Downloading %d episodes, %d skipped",
+                                                              {jobs, skipped})
+                                                : FillNumbers("Downloading %d episodes", {jobs}),
+                                    true);
+            };
+            return result;
+        });
     }
 
     // Search, preview, subscribing and adding by URL.
@@ -691,6 +739,8 @@ class PodcastsDialog : public wxDialog {
             FetchDiagnostics diagnostics;
             const bool ok = FetchFeed(address.url, title, episodes, address.userName,
                                       address.password, &diagnostics, limits);
+            // Kept for the later loads of the feed: the database has only the address.
+            if (ok) Logins().remember(address.url, {address.userName, address.password});
             const std::string url = address.url;
             return std::function<void(PodcastsDialog&)>(
                 [=](PodcastsDialog& dialog) { dialog.finishAdd(ok, title, url, diagnostics); });
@@ -740,29 +790,42 @@ class PodcastsDialog : public wxDialog {
         if (picker.ShowModal() != wxID_OK) return;
         const std::string path = Utf8(picker.GetPath());
         const std::string unknown = Translate("Unknown Podcast");
+        const std::filesystem::path database = s_.db.file();
+        Dispatcher* dispatcher = &s_.dispatcher;
         say("Importing feeds");
-        // The file is read and untitled feeds are fetched for their title on the worker.
-        runFetch(RequestGenerations::kImport, [path, unknown](const HttpLimits& limits) {
-            std::vector<FeedOutline> feeds = ReadOpmlFile(path);
-            for (FeedOutline& feed : feeds) {
-                if (!feed.title.empty()) continue;
-                std::vector<Episode> scratch;
-                FetchFeed(feed.url, feed.title, scratch, {}, {}, nullptr, limits);
-                if (feed.title.empty()) feed.title = unknown;
+        // Everything happens on the worker: reading the file, fetching the titles of untitled
+        // feeds, and writing the subscriptions through a connection of its own. The window only
+        // shows how far it got, and says the outcome once.
+        runFetch(RequestGenerations::kImport, [path, unknown, database,
+                                               dispatcher](const HttpLimits& limits) {
+            const std::vector<FeedOutline> feeds = ReadOpmlFile(path);
+            OpmlImportOutcome outcome;
+            if (!feeds.empty()) {
+                outcome = ImportFeedOutlines(database, feeds, Logins(), unknown, limits,
+                                             [dispatcher](std::size_t done, std::size_t total) {
+                                                 dispatcher->post([done, total] {
+                                                     if (g_open)
+                                                         g_open->showImportProgress(done, total);
+                                                 });
+                                             });
             }
+            const bool none = feeds.empty();
             return std::function<void(PodcastsDialog&)>(
-                [feeds](PodcastsDialog& dialog) { dialog.finishImport(feeds); });
+                [none, outcome](PodcastsDialog& dialog) { dialog.finishImport(none, outcome); });
         });
     }
 
-    void finishImport(const std::vector<FeedOutline>& feeds) {
-        if (feeds.empty()) return say("No feeds found in file");
-        int imported = 0;
-        int skipped = 0;
-        for (const FeedOutline& feed : feeds) {
-            AddPodcast(s_.db, feed.title, feed.url, "") < 1 ? ++skipped : ++imported;
-        }
+    void showImportProgress(std::size_t done, std::size_t total) {
+        searchHint_->SetLabel(Wx(FillNumbers("Importing feeds: %d of %d",
+                                             {static_cast<int>(done), static_cast<int>(total)})));
+    }
+
+    void finishImport(bool none, const OpmlImportOutcome& outcome) {
+        searchHint_->SetLabel(WxTr("Enter = preview, Escape = close"));
+        if (none) return say("No feeds found in file");
         loadSubscriptions(-1);
+        const int imported = outcome.imported;
+        const int skipped = outcome.skipped;
         say(skipped == 0 ? FillNumbers("Imported %d feeds", {imported})
                          : FillNumbers("Imported %d feeds, %d skipped", {imported, skipped}));
     }
@@ -774,6 +837,7 @@ class PodcastsDialog : public wxDialog {
     wxTextCtrl* description_ = nullptr;
     wxTextCtrl* searchEdit_ = nullptr;
     wxListBox* results_ = nullptr;
+    wxStaticText* searchHint_ = nullptr;
     int lastDescribed_ = -1;
 };
 

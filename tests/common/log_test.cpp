@@ -60,6 +60,29 @@ TEST_F(LogTest, FormattedMessageIsCutToTheBuffer) {
     EXPECT_EQ(lines[1].size() - (pos + 2) - 1, 2047u);  // minus the "\r"
 }
 
+TEST_F(LogTest, CredentialsInAddressesNeverReachTheFile) {
+    const fs::path file = dir_ / "corvellum.log";
+    LogStartAt(file);
+    LogWrite("DOWNLOAD", "https://ann:s3cret@host/ep.mp3: failed");
+    // Cut past the buffer inside the address: the password is still not written.
+    LogWriteF("FEED", "%s%s", std::string(2030, 'x').c_str(), " http://bob:hunter2@h.example/feed");
+    const std::string text = test::ReadFile(file);
+    EXPECT_NE(text.find("https://***@host/ep.mp3: failed"), std::string::npos) << text;
+    EXPECT_EQ(text.find("s3cret"), std::string::npos);
+    EXPECT_EQ(text.find("hunter"), std::string::npos);
+    EXPECT_EQ(text.find("bob"), std::string::npos);
+
+    const std::pair<std::string, std::string> cases[] = {
+        {"a http://u@h/x and HTTPS://u:p@h:80?q=@ b",
+         "a http://***@h/x and HTTPS://***@h:80?q=@ b"},
+        {"ftp://u:p:q@@h", "ftp://***@h"},
+        {"no @ address http://h/p@x", "no @ address http://h/p@x"},
+        {"mail me@host, path a://b c@d", "mail me@host, path a://b c@d"},
+        {"://@", "://***@"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(RedactUrlCredentials(in), out) << in;
+}
+
 TEST_F(LogTest, RotatesPastOneMebibyteReplacingOldFile) {
     const fs::path file = dir_ / "corvellum.log";
     test::WriteFile(dir_ / "corvellum.log.old", "stale");

@@ -32,7 +32,9 @@ TEST(Utf, InvalidInputBecomesReplacementCharacters) {
     for (const auto& c : cases) {
         EXPECT_FALSE(IsValidUtf8(c.bytes));
         EXPECT_EQ(Utf8ToUtf16(c.bytes), c.wide);
+        EXPECT_EQ(ValidUtf8(c.bytes), Utf16ToUtf8(c.wide));
     }
+    EXPECT_EQ(ValidUtf8("plain \xC3\xA9"), "plain \xC3\xA9");
     EXPECT_TRUE(IsValidUtf8("plain \xC3\xA9"));
     EXPECT_EQ(Utf16ToUtf8(u"x\xD800y"), "x\xEF\xBF\xBDy");  // lone surrogate
 }

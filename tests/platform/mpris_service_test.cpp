@@ -168,10 +168,17 @@ TEST_F(MprisServiceTest, PropertiesDescribeWhatPlays) {
     call("org.freedesktop.DBus.Properties.Set", "org.mpris.MediaPlayer2.Player Volume '<0.5>'",
          &status);
     EXPECT_EQ(status, 0);
+    // Out-of-range values arrive clamped, the huge one as the loudest volume.
+    for (const char* value : {"1e300", "-1e300", "7.5"}) {
+        call("org.freedesktop.DBus.Properties.Set",
+             std::string("org.mpris.MediaPlayer2.Player Volume '<") + value + ">'", &status);
+        EXPECT_EQ(status, 0) << value;
+    }
     call("org.freedesktop.DBus.Properties.Set",
          "org.mpris.MediaPlayer2.Player PlaybackStatus \"<'Playing'>\"", &status);
     EXPECT_NE(status, 0);
-    EXPECT_EQ(calls, std::vector<std::string>{"volume 0.500000"});
+    EXPECT_EQ(calls, (std::vector<std::string>{"volume 0.500000", "volume 4.000000",
+                                               "volume 0.000000", "volume 4.000000"}));
 }
 
 // Listens on a connection of its own, as a desktop applet does.

@@ -105,6 +105,18 @@ class SingleInstanceTest : public ::testing::Test {
         }
         return server;
     }
+    // Runs the posted tasks, as the UI would, until count messages arrived or the time is up;
+    // the number that arrived.
+    std::size_t receiveUntil(std::size_t count, std::chrono::milliseconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (received.size() < count) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) break;
+            dispatcher.runWhenPosted(1, left);
+        }
+        return received.size();
+    }
     test::TempDir dir;
     fs::path folder;
     QueueDispatcher dispatcher;
@@ -137,7 +149,7 @@ TEST_F(SingleInstanceTest, SecondProcessHandsFiftyPathsOverIntactAndInOrder) {
     ASSERT_TRUE(server);
     child.go();
     EXPECT_EQ(child.wait(), 0);
-    EXPECT_EQ(dispatcher.runWhenPosted(50, std::chrono::seconds(5)), 50u);
+    EXPECT_EQ(receiveUntil(50, std::chrono::seconds(5)), 50u);
 
     ASSERT_EQ(received.size(), 50u);
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -192,7 +204,7 @@ TEST_F(SingleInstanceTest, WhoStartsBesideAndWhoHandsOver) {
         InstanceStart start = SettleSingleInstance(c.args, c.allowMultiple, folder);
         EXPECT_EQ(start.role, c.role);
         EXPECT_EQ(start.server, nullptr);
-        dispatcher.runWhenPosted(c.sent.size(), std::chrono::seconds(2));
+        receiveUntil(c.sent.size(), std::chrono::seconds(2));
         EXPECT_EQ(received, c.sent);
     }
 }
@@ -221,7 +233,7 @@ TEST_F(SingleInstanceTest, StaleSocketOfACrashedPlayerIsTakenOver) {
     first.server->startReceiving(dispatcher,
                                  [this](const InstanceMessage& m) { received.push_back(m); });
     EXPECT_EQ(SettleSingleInstance({}, false, folder).role, InstanceRole::HandedOff);
-    dispatcher.runWhenPosted(1, std::chrono::seconds(2));
+    receiveUntil(1, std::chrono::seconds(2));
     EXPECT_EQ(received, (std::vector<InstanceMessage>{{COPYDATA_ACTIVATE, ""}}));
 
     // Closing removes the socket and frees the lock for the next player.
@@ -266,12 +278,11 @@ TEST_F(SingleInstanceTest, PeerOfAnotherUserIsRefused) {
     ASSERT_EQ(::chmod(socketPath.c_str(), 0777), 0);
     child.go();
     EXPECT_EQ(child.wait(), 0);  // 2 would mean it never got to the credential check
-    EXPECT_EQ(dispatcher.runWhenPosted(1, std::chrono::milliseconds(300)), 0u);
-    EXPECT_TRUE(received.empty());
+    EXPECT_EQ(receiveUntil(1, std::chrono::milliseconds(300)), 0u);
 
     // The listener goes on serving our own user.
     EXPECT_EQ(SettleSingleInstance({}, false, folder).role, InstanceRole::HandedOff);
-    EXPECT_EQ(dispatcher.runWhenPosted(1, std::chrono::seconds(2)), 1u);
+    EXPECT_EQ(receiveUntil(1, std::chrono::seconds(2)), 1u);
 }
 
 TEST_F(SingleInstanceTest, SilentPeerDoesNotBlockTheNextOne) {
@@ -287,7 +298,7 @@ TEST_F(SingleInstanceTest, SilentPeerDoesNotBlockTheNextOne) {
     ASSERT_EQ(::send(silent, bytes.data(), 5, 0), 5);
     EXPECT_EQ(SettleSingleInstance({}, false, folder).role, InstanceRole::HandedOff);
     ::close(silent);
-    dispatcher.runWhenPosted(1, std::chrono::seconds(2));
+    receiveUntil(1, std::chrono::seconds(2));
     EXPECT_EQ(received, (std::vector<InstanceMessage>{{COPYDATA_ACTIVATE, ""}}));
 }
 
@@ -321,7 +332,7 @@ TEST_F(SingleInstanceTest, ManyStuckPeersDoNotHoldUpARealHandOff) {
     EXPECT_EQ(SettleSingleInstance({real}, false, folder).role, InstanceRole::HandedOff);
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1))
         << "the hand-off waited on the stuck peers";
-    dispatcher.runWhenPosted(1, std::chrono::seconds(2));
+    receiveUntil(1, std::chrono::seconds(2));
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].kind, COPYDATA_OPEN_FIRST);
     EXPECT_EQ(received[0].path, real);
@@ -348,7 +359,34 @@ TEST_F(SingleInstanceTest, APeerThatTricklesIsDroppedAtItsDeadline) {
     ::close(fd);
     EXPECT_TRUE(dropped) << "the peer was served to the end of its message";
     EXPECT_LT(elapsed, std::chrono::seconds(4));
-    EXPECT_EQ(dispatcher.runWhenPosted(1, std::chrono::milliseconds(200)), 0u);
+    EXPECT_EQ(receiveUntil(1, std::chrono::milliseconds(200)), 0u);
+}
+
+TEST_F(SingleInstanceTest, AFloodKeepsOnlyTheNewestMessagesWaiting) {
+    auto server = StartServer();
+    ASSERT_TRUE(server);
+    // More messages than may wait, sent while the UI thread is busy (no task runs meanwhile).
+    constexpr std::size_t kExtra = 500;
+    std::vector<InstanceMessage> flood;
+    for (std::size_t i = 0; i < kMaxQueuedInstanceMessages + kExtra; ++i) {
+        flood.push_back({i == 0 ? COPYDATA_OPEN_FIRST : COPYDATA_OPEN_MORE,
+                         "/music/" + std::to_string(i) + ".mp3"});
+    }
+    ASSERT_TRUE(SendInstanceMessages(server->socketPath(), flood));
+    // A later sender's message comes after the flood, and the oldest make room for it.
+    ASSERT_TRUE(SendInstanceMessages(server->socketPath(), {{COPYDATA_ACTIVATE, ""}}));
+    EXPECT_EQ(receiveUntil(kMaxQueuedInstanceMessages, std::chrono::seconds(20)),
+              kMaxQueuedInstanceMessages);
+    ASSERT_EQ(received.size(), kMaxQueuedInstanceMessages);
+    // The kept part of the list still starts a new list.
+    EXPECT_EQ(received.front(), (InstanceMessage{COPYDATA_OPEN_FIRST, "/music/501.mp3"}));
+    EXPECT_EQ(received[1], (InstanceMessage{COPYDATA_OPEN_MORE, "/music/502.mp3"}));
+    EXPECT_EQ(received[received.size() - 2].path,
+              "/music/" + std::to_string(kMaxQueuedInstanceMessages + kExtra - 1) + ".mp3");
+    EXPECT_EQ(received.back(), (InstanceMessage{COPYDATA_ACTIVATE, ""}));
+    // Nothing more is handed on later.
+    EXPECT_EQ(receiveUntil(kMaxQueuedInstanceMessages + 1, std::chrono::milliseconds(200)),
+              kMaxQueuedInstanceMessages);
 }
 
 TEST(RuntimeFolder, OnlyAPrivateFolderOfOurOwnIsUsed) {

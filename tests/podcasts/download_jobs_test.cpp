@@ -77,6 +77,16 @@ TEST(BuildDownloadJobs, NumbersSkipsAndFolders) {
     EXPECT_EQ(plan.jobs[0].path, dir / "Talk (3).mp3");
     EXPECT_EQ(plan.jobs[1].path, dir / "episode.mp3");
 
+    // Numbers go on past names on disk and past those given in this call.
+    test::WriteFile(dir / "Same (3).mp3", "x");
+    plan = BuildDownloadJobs({Ep("Same", "https://h/s1"), Ep("Same", "https://h/s2"),
+                              Ep("Same", "https://h/s3"), Ep("Same", "https://h/s4")},
+                             dir.path(), false, nullptr);
+    ASSERT_EQ(plan.jobs.size(), 4u);
+    EXPECT_EQ(plan.jobs[1].path, dir / "Same (2).mp3");
+    EXPECT_EQ(plan.jobs[2].path, dir / "Same (4).mp3");
+    EXPECT_EQ(plan.jobs[3].path, dir / "Same (5).mp3");
+
     // A very long title stays within a file name's 255 bytes, with room for numbering and .part.
     std::string longTitle;
     for (int i = 0; i < 200; ++i) longTitle += "\u00e9";

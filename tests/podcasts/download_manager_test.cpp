@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -178,6 +179,11 @@ TEST_F(DownloadManagerTest, DuplicatesAreDroppedAndANewEnqueueStartsANewBatch) {
     ASSERT_TRUE(PumpUntil([&] { return finished == 3; }));
     EXPECT_EQ(announcer_.said(), std::vector<std::string>{"3 downloads complete"});
     EXPECT_EQ(test::ReadFile(dir_ / "exists.mp3"), "mine");
+    // Finished jobs are no longer busy: their address and name may come again.
+    EXPECT_TRUE(manager.busyPaths().empty());
+    EXPECT_EQ(manager.enqueueMany({Job("/hold/1.mp3", "d.mp3"), Job("/ok/5.mp3", "e.mp3")}), 2);
+    EXPECT_EQ(manager.busyPaths(), (std::set<fs::path>{dir_ / "d.mp3", dir_ / "e.mp3"}));
+    ASSERT_TRUE(PumpUntil([&] { return finished == 5; }));
 }
 
 TEST_F(DownloadManagerTest, CancelRunningAndPendingJobs) {
@@ -207,6 +213,12 @@ TEST_F(DownloadManagerTest, CancelRunningAndPendingJobs) {
     EXPECT_FALSE(fs::exists(dir_ / "slow.mp3.part"));
     EXPECT_FALSE(fs::exists(dir_ / "slow.mp3"));
     EXPECT_FALSE(fs::exists(dir_ / "next.mp3"));
+    // Cancelled jobs, pending or running, are no longer busy.
+    EXPECT_TRUE(manager.busyPaths().empty());
+    manager.setProgressHandler({});
+    EXPECT_TRUE(manager.enqueueOne(server_.Url("/ok/2.mp3"), dir_ / "next.mp3", "next.mp3"));
+    ASSERT_TRUE(PumpUntil([&] { return outcomes.size() == 3; }));
+    EXPECT_TRUE(outcomes.back().ok);
 }
 
 TEST_F(DownloadManagerTest, ADroppedJobReportedLastStillGivesOneAnnouncement) {

@@ -10,6 +10,7 @@
 
 #include "podcasts/feed_text.h"
 #include "support/local_http_server.h"
+#include "support/temp_dir.h"
 
 namespace corvellum {
 namespace {
@@ -261,15 +262,28 @@ TEST(ParseFeed, EncodingFromDeclarationAndFallback) {
         ParseFeed(c.bytes, "", title, episodes);
         EXPECT_EQ(title, c.title) << c.bytes;
     }
-    // The text ends at a NUL byte: what follows it is not read.
+    // A NUL is one bad character, not the end: the items after it are still read.
     {
-        std::string title = "kept";
-        std::vector<Episode> episodes;
-        std::string bytes = "<rss><channel><title>Before NUL</title><item><title>x</title>";
+        std::string bytes = "<rss><channel><title>A";
         bytes += '\0';
-        bytes += "<enclosure url=\"https://e/1\"/></item></channel></rss>";
-        EXPECT_FALSE(ParseFeed(bytes, "", title, episodes));
-        EXPECT_EQ(title, "kept");
+        bytes += "B</title><item><title>one";
+        bytes += '\0';
+        bytes += "</title><enclosure url=\"https://e/1\"/></item>";
+        bytes += "<item><title>two</title><enclosure url=\"https://e/2\"/></item></channel></rss>";
+        std::string utf16le = "\xFF\xFE";
+        for (char ch : bytes) {
+            utf16le += ch;
+            utf16le += '\0';
+        }
+        for (const std::string& feed : {bytes, utf16le}) {
+            std::string title;
+            std::vector<Episode> episodes;
+            ASSERT_TRUE(ParseFeed(feed, "", title, episodes));
+            EXPECT_EQ(title, "A\uFFFDB");
+            ASSERT_EQ(episodes.size(), 2u);
+            EXPECT_EQ(episodes[0].title, "one\uFFFD");
+            EXPECT_EQ(episodes[1].enclosureUrl, "https://e/2");
+        }
     }
     // UTF-16 with a byte-order mark.
     std::string utf16 = "\xFF\xFE";
@@ -319,6 +333,11 @@ class FeedServer : public ::testing::Test {
             } else {
                 conn.Respond(200, FeedBody());
             }
+        } else if (req.target == "/gzip") {
+            conn.Respond(200,
+                         test::ReadFile(std::string(CORVELLUM_FIXTURES_DIR) +
+                                        "/podcasts/feedrs_nightvale.xml.gz"),
+                         {{"Content-Type", "application/rss+xml"}, {"Content-Encoding", "gzip"}});
         } else if (req.target == "/cut") {
             const std::string body = FeedBody();
             conn.WriteHead(200, {{"Content-Length", std::to_string(body.size() + 500)}});
@@ -356,6 +375,12 @@ TEST_F(FeedServer, FetchesResolvesAndAnswersChallenges) {
     EXPECT_FALSE(FetchFeed(server_.Url("/private"), title, episodes, "ann", "nope", &wrong));
     EXPECT_EQ(wrong.status, 401u);
     EXPECT_TRUE(FetchFeed(server_.Url("/private"), title, episodes, "ann", "s3cret"));
+
+    // A feed kept compressed on a static host is sent with Content-Encoding: gzip.
+    ASSERT_TRUE(FetchFeed(server_.Url("/gzip"), title, episodes, "", ""));
+    EXPECT_EQ(title, "Welcome to Night Vale");
+    ASSERT_EQ(episodes.size(), 1u);
+    EXPECT_NE(server_.Requests().back().Header("Accept-Encoding").find("gzip"), std::string::npos);
 }
 
 TEST_F(FeedServer, ErrorPagesCutBodiesAndStallsGiveAReportNotEpisodes) {

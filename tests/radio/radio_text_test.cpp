@@ -34,6 +34,11 @@ TEST(RadioText, JsonStringEscapesAreDecoded) {
          "bad\xEF\xBF\xBD"
          "12g4"},
         {"ends\\", "ends\xEF\xBF\xBD"},
+        // A bad escape before a multi-byte character leaves the character whole.
+        {"\\\xC3\xA9t\xC3\xA9", "\xEF\xBF\xBD\xC3\xA9t\xC3\xA9"},
+        {"\\\xF0\x9F\x98\x80", "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
+        // Bytes that are not UTF-8 never come out as they are.
+        {"a\xFF\xC3", "a\xEF\xBF\xBD\xEF\xBF\xBD"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(DecodeJsonString(in), out) << in;
 }

@@ -175,6 +175,41 @@ TEST_F(DatabaseTest, PodcastsAreUniqueByExactFeedUrlAndFollowTheSortOrderRule) {
     EXPECT_EQ(Names(ListPodcasts(db)), "Aaa:0,Art:0,news:0");
 }
 
+TEST_F(DatabaseTest, ManyPodcastsAreAddedTogetherAsOneByOne) {
+    ASSERT_GT(AddPodcast(db, "news", "http://feed/news", ""), 0);
+    std::vector<std::size_t> progress;
+    const auto ids = AddPodcasts(db,
+                                 {{"B", "http://feed/b"},
+                                  {"again", "http://feed/news"},
+                                  {"A", "http://feed/a"},
+                                  {"B twice", "http://feed/b"}},
+                                 [&](std::size_t done) { progress.push_back(done); });
+    ASSERT_EQ(ids.size(), 4u);
+    EXPECT_GT(ids[0], 0);
+    EXPECT_EQ(ids[1], -1);
+    EXPECT_GT(ids[2], ids[0]);
+    EXPECT_EQ(ids[3], -1);
+    EXPECT_EQ(progress.back(), 4u);
+    EXPECT_EQ(Names(ListPodcasts(db)), "A:0,B:0,news:0");
+    EXPECT_EQ(ListPodcasts(db)[0].lastUpdated, now);
+
+    // In a hand-made order the new ones follow, each after the previous.
+    const auto list = ListPodcasts(db);
+    ASSERT_TRUE(SavePodcastOrder(db, {list[2], list[0], list[1]}));
+    EXPECT_EQ(AddPodcasts(db, {{"Y", "http://feed/y"}, {"X", "http://feed/x"}}).size(), 2u);
+    EXPECT_EQ(Names(ListPodcasts(db)), "news:1,A:2,B:3,Y:4,X:5");
+
+    // All or nothing: a feed that fails halfway leaves the table as it was.
+    ASSERT_EQ(query("CREATE TRIGGER refuse BEFORE INSERT ON podcast_subscriptions WHEN NEW.name "
+                    "= 'bad' BEGIN SELECT RAISE(ABORT, 'refused'); END;"),
+              "");
+    EXPECT_TRUE(
+        AddPodcasts(db, {{"fine", "http://feed/fine"}, {"bad", "http://feed/bad"}}).empty());
+    EXPECT_EQ(query("SELECT count(*) FROM podcast_subscriptions;"), "5");
+    EXPECT_EQ(query("DROP TRIGGER refuse;"), "");
+    EXPECT_EQ(AddPodcasts(db, {{"fine", "http://feed/fine"}}).size(), 1u);
+}
+
 TEST(ScheduledEventLabel, NamesStateActionLocalTimeRepeatAndDuration) {
     const std::int64_t due = LocalTime(2024, 5, 6, 7, 30);
     struct Case {

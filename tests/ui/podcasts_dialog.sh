@@ -19,6 +19,9 @@ type_feed_url() {
     fail "the feed URL did not reach its field"
 }
 
+# A feed added with a password keeps it in the secret store.
+start_keyring
+
 FEED_DIR=$UI_WORK/feed
 mkdir -p "$FEED_DIR"
 cp "$UI_HERE/../fixtures/podcasts/local_feed.xml" "$FEED_DIR/feed.xml"

@@ -72,10 +72,30 @@ start_server() {
     rm -f "$UI_WORK/port"
     "$@" &
     SERVER_PID=$!
-    trap 'kill $SERVER_PID 2>/dev/null || true' EXIT
+    trap 'kill $SERVER_PID ${KEYRING_PID:-} 2>/dev/null || true' EXIT
     for _ in $(seq 50); do [ -s "$UI_WORK/port" ] && break; sleep 0.1; done
     [ -s "$UI_WORK/port" ] || fail "the local server did not start: $*"
     SERVER_PORT=$(cat "$UI_WORK/port")
+}
+
+# start_keyring: a Secret Service of the scenario's own on its private session bus, its keyring
+# in the scenario's data folder, unlocked with a test password; stopped when the scenario ends.
+# Without it, a secret stored on a desktop that has gnome-keyring installed starts the keyring
+# on demand and waits on its "new keyring password" prompt.
+start_keyring() {
+    command -v gnome-keyring-daemon >/dev/null || fail "gnome-keyring-daemon is not installed"
+    mkdir -p "$XDG_DATA_HOME"
+    printf 'scenario-keyring' | gnome-keyring-daemon --foreground --unlock --components=secrets \
+        >"$UI_WORK/keyring.out" 2>&1 &
+    KEYRING_PID=$!
+    trap 'kill ${SERVER_PID:-} $KEYRING_PID 2>/dev/null || true' EXIT
+    for _ in $(seq 50); do
+        dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+            org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null |
+            grep -q "boolean true" && return 0
+        sleep 0.1
+    done
+    fail "the keyring did not start"
 }
 
 # serve_folder ROOT: serves the files of ROOT (tools/file_server.py); requests are logged to
