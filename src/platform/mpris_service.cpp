@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/log.h"
+#include "platform/private_session_bus.h"
 
 namespace corvellum {
 
@@ -298,23 +299,9 @@ MprisService::~MprisService() {
 bool MprisService::start() {
     Impl& d = *impl_;
     if (d.bus) return true;
-    GError* error = nullptr;
     // A private connection: closing it with the service drops the name at once.
-    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (address) {
-        d.bus = g_dbus_connection_new_for_address_sync(
-            address,
-            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, &error);
-        g_free(address);
-    }
-    if (!d.bus) {
-        LogWriteF("MPRIS", "no session bus: %s", error ? error->message : "?");
-        g_clear_error(&error);
-        return false;
-    }
-    g_dbus_connection_set_exit_on_close(d.bus, FALSE);
+    d.bus = OpenPrivateSessionBus("MPRIS");
+    if (!d.bus) return false;
     d.node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
     d.rootId = g_dbus_connection_register_object(
         d.bus, kObjectPath, g_dbus_node_info_lookup_interface(d.node, kRootInterface), &kVTable, &d,

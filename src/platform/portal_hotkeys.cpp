@@ -8,6 +8,7 @@
 #include <set>
 
 #include "common/log.h"
+#include "platform/private_session_bus.h"
 #include "platform/virtual_keys.h"
 
 namespace corvellum {
@@ -234,24 +235,9 @@ PortalHotkeys::~PortalHotkeys() = default;
 bool PortalHotkeys::start(std::function<void(bool available)> probed) {
     Impl& d = *impl_;
     if (d.bus) return true;
-    GError* error = nullptr;
     // A private connection: the portal ends our session as soon as it closes.
-    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (address) {
-        d.bus = g_dbus_connection_new_for_address_sync(
-            address,
-            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, &error);
-        g_free(address);
-    }
-    if (!d.bus) {
-        LogWriteF("HOTKEY", "no session bus for the shortcuts portal: %s",
-                  error ? error->message : "?");
-        g_clear_error(&error);
-        return false;
-    }
-    g_dbus_connection_set_exit_on_close(d.bus, FALSE);
+    d.bus = OpenPrivateSessionBus("HOTKEY");
+    if (!d.bus) return false;
     d.probed = std::move(probed);
     d.activatedSub = g_dbus_connection_signal_subscribe(
         d.bus, kPortalName, kShortcutsInterface, "Activated", kPortalPath, nullptr,

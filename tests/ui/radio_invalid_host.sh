@@ -7,14 +7,6 @@ mkdir -p "$UI_WORK/served"
 serve_folder "$UI_WORK/served"
 export CORVELLUM_RADIOBROWSER_URL=http://127.0.0.1:$SERVER_PORT/api
 
-focus_dialog() {
-    local id
-    id=$(timeout 10 xdotool search --sync --onlyvisible --name "^$1\$" | tail -n1) ||
-        fail "no window '$1'"
-    sleep 1
-    xdotool windowfocus --sync "$id"
-}
-
 start_player
 keys ctrl+r
 focus_dialog "Internet Radio"

@@ -73,14 +73,6 @@ gone() {
     done
     fail "Escape left $1 open"
 }
-focus_dialog() {
-    local id
-    id=$(timeout 10 xdotool search --sync --onlyvisible --name "^$1\$" | tail -n1) ||
-        fail "no window '$1'"
-    sleep 1
-    xdotool windowfocus --sync "$id"
-}
-
 start_player
 keys ctrl+r
 focus_dialog "Internet Radio"

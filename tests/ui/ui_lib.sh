@@ -46,6 +46,16 @@ stop_player() {
     PLAYER_PID=
 }
 
+# focus_dialog TITLE: waits up to 10 s for a visible window titled TITLE (the newest one) and
+# gives it the focus once wx has finished laying it out.
+focus_dialog() {
+    local id
+    id=$(timeout 10 xdotool search --sync --onlyvisible --name "^$1\$" | tail -n1) ||
+        fail "no window '$1'"
+    sleep 1
+    xdotool windowfocus --sync "$id"
+}
+
 # wait_for_line TEXT: waits up to 5 s for an exact line in the speech log.
 wait_for_line() {
     wait_for_file_line "$SPEECH" "$1" || fail "not spoken: '$1'"
