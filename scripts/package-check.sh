@@ -55,7 +55,9 @@ chmod 644 "$checked"
 # Lintian is run by an ordinary user; as root it warns about that and nothing else changes.
 if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then
     mkdir -m 777 "$work/home"
-    runuser -u nobody -- env HOME="$work/home" lintian --fail-on error --display-info "$checked"
+    # From a folder it may enter: the caller's may be private to root.
+    (cd "$work" &&
+        runuser -u nobody -- env HOME="$work/home" lintian --fail-on error --display-info "$checked")
 else
     lintian --fail-on error --display-info "$checked"
 fi
