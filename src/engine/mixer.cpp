@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <thread>
 
 namespace corvellum::engine {
 
@@ -21,13 +20,13 @@ void Mixer::remove(Voice* voice) {
         Voice* expected = voice;
         slot.compare_exchange_strong(expected, nullptr);
     }
-    // A callback that entered before the slot was cleared may still hold the pointer.
-    const std::uint64_t entered = entered_.load();
-    while (left_.load() < entered) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    // A reader that loaded the slot before it was cleared may still hold the pointer; every
+    // reader holds one of these locks while it does, and one that starts now finds the slot empty.
+    { std::lock_guard render(renderMutex_); }
+    { std::lock_guard readers(readersMutex_); }
 }
 
 void Mixer::render(float* out, int frames, bool paced) {
-    entered_.fetch_add(1);
     std::lock_guard render(renderMutex_);
     std::memset(out, 0, sizeof(float) * std::size_t(frames) * kMixChannels);
     for (auto& slot : slots_) {
@@ -44,7 +43,6 @@ void Mixer::render(float* out, int frames, bool paced) {
               tail_.begin() + std::ptrdiff_t(tailFrames_ * kMixChannels), 0.0f);
     tailFrames_ -= n;
     limit(out, frames);
-    left_.fetch_add(1);
 }
 
 // The voice's frames at its gain, ramped to each new gain. A source that is about to run dry
@@ -181,10 +179,10 @@ void Mixer::fadeOutVoice(Voice* voice) {
     voice->drying = voice->dry = false;
 }
 
-// Readers of the slots other than the callback count themselves in too, so that remove()
-// waits for them before the voice is freed.
+// Readers of the slots other than the callback hold readersMutex_, so that remove() waits for
+// them before the voice is freed.
 std::size_t Mixer::availableFrames() const {
-    entered_.fetch_add(1);
+    std::lock_guard readers(readersMutex_);
     std::size_t least = std::numeric_limits<std::size_t>::max();
     bool any = false;
     for (auto& slot : slots_) {
@@ -193,22 +191,16 @@ std::size_t Mixer::availableFrames() const {
         any = true;
         least = std::min(least, v->ring.size());
     }
-    left_.fetch_add(1);
     return any ? least : 0;
 }
 
 bool Mixer::anyActive() const {
-    entered_.fetch_add(1);
-    bool any = false;
+    std::lock_guard readers(readersMutex_);
     for (auto& slot : slots_) {
         Voice* v = slot.load();
-        if (v && v->active.load()) {
-            any = true;
-            break;
-        }
+        if (v && v->active.load()) return true;
     }
-    left_.fetch_add(1);
-    return any;
+    return false;
 }
 
 Mixer& TheMixer() {

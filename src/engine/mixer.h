@@ -86,8 +86,8 @@ class Mixer {
     // Faded-out frames of voices that stopped, seeked or were dropped; under renderMutex_.
     std::array<float, kGainRampFrames * kMixChannels> tail_{};
     std::size_t tailFrames_ = 0;
-    mutable std::atomic<std::uint64_t> entered_{0};
-    mutable std::atomic<std::uint64_t> left_{0};
+    // Held by the slot readers other than the callback (see remove()).
+    mutable std::mutex readersMutex_;
 };
 
 Mixer& TheMixer();

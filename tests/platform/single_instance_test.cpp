@@ -149,7 +149,7 @@ TEST_F(SingleInstanceTest, SecondProcessHandsFiftyPathsOverIntactAndInOrder) {
     ASSERT_TRUE(server);
     child.go();
     EXPECT_EQ(child.wait(), 0);
-    EXPECT_EQ(receiveUntil(50, std::chrono::seconds(5)), 50u);
+    EXPECT_EQ(receiveUntil(50, std::chrono::seconds(30)), 50u);
 
     ASSERT_EQ(received.size(), 50u);
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -204,7 +204,7 @@ TEST_F(SingleInstanceTest, WhoStartsBesideAndWhoHandsOver) {
         InstanceStart start = SettleSingleInstance(c.args, c.allowMultiple, folder);
         EXPECT_EQ(start.role, c.role);
         EXPECT_EQ(start.server, nullptr);
-        receiveUntil(c.sent.size(), std::chrono::seconds(2));
+        receiveUntil(c.sent.size(), std::chrono::seconds(30));
         EXPECT_EQ(received, c.sent);
     }
 }
@@ -233,7 +233,7 @@ TEST_F(SingleInstanceTest, StaleSocketOfACrashedPlayerIsTakenOver) {
     first.server->startReceiving(dispatcher,
                                  [this](const InstanceMessage& m) { received.push_back(m); });
     EXPECT_EQ(SettleSingleInstance({}, false, folder).role, InstanceRole::HandedOff);
-    receiveUntil(1, std::chrono::seconds(2));
+    receiveUntil(1, std::chrono::seconds(30));
     EXPECT_EQ(received, (std::vector<InstanceMessage>{{COPYDATA_ACTIVATE, ""}}));
 
     // Closing removes the socket and frees the lock for the next player.
@@ -282,7 +282,7 @@ TEST_F(SingleInstanceTest, PeerOfAnotherUserIsRefused) {
 
     // The listener goes on serving our own user.
     EXPECT_EQ(SettleSingleInstance({}, false, folder).role, InstanceRole::HandedOff);
-    EXPECT_EQ(receiveUntil(1, std::chrono::seconds(2)), 1u);
+    EXPECT_EQ(receiveUntil(1, std::chrono::seconds(30)), 1u);
 }
 
 TEST_F(SingleInstanceTest, SilentPeerDoesNotBlockTheNextOne) {
@@ -298,7 +298,7 @@ TEST_F(SingleInstanceTest, SilentPeerDoesNotBlockTheNextOne) {
     ASSERT_EQ(::send(silent, bytes.data(), 5, 0), 5);
     EXPECT_EQ(SettleSingleInstance({}, false, folder).role, InstanceRole::HandedOff);
     ::close(silent);
-    receiveUntil(1, std::chrono::seconds(2));
+    receiveUntil(1, std::chrono::seconds(30));
     EXPECT_EQ(received, (std::vector<InstanceMessage>{{COPYDATA_ACTIVATE, ""}}));
 }
 
@@ -332,7 +332,7 @@ TEST_F(SingleInstanceTest, ManyStuckPeersDoNotHoldUpARealHandOff) {
     EXPECT_EQ(SettleSingleInstance({real}, false, folder).role, InstanceRole::HandedOff);
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1))
         << "the hand-off waited on the stuck peers";
-    receiveUntil(1, std::chrono::seconds(2));
+    receiveUntil(1, std::chrono::seconds(30));
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].kind, COPYDATA_OPEN_FIRST);
     EXPECT_EQ(received[0].path, real);

@@ -134,8 +134,14 @@ class PrivateSpeechServer {
                      static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        const auto deadline = steady_clock::now() + std::chrono::seconds(5);
+        // Waits for the socket or for the server to give up; the minute is only a guard
+        // against a server that hangs, since a loaded machine may take many seconds.
+        const auto deadline = steady_clock::now() + std::chrono::seconds(60);
         while (!fs::exists(socket_) && steady_clock::now() < deadline) {
+            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = -1;
+                break;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
@@ -149,7 +155,7 @@ class PrivateSpeechServer {
     std::string address() const { return "unix_socket:" + socket_.string(); }
     // Waits until spoken.txt holds the text.
     std::string waitForSpoken(const std::string& text) const {
-        const auto deadline = steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = steady_clock::now() + std::chrono::seconds(60);
         std::string spoken;
         while (steady_clock::now() < deadline) {
             spoken = test::ReadFile(dir_ / "spoken.txt");

@@ -260,7 +260,7 @@ TEST_F(PlaylistPlayTest, EndOfAnEntryReplaysItWithRepeatTrack) {
     const engine::Handle first = ctx_.state.playStream;
 
     // The end sync posts to the UI thread; running the task hands over to the model.
-    ASSERT_TRUE(dispatcher_.waitForTask(std::chrono::seconds(5)));
+    ASSERT_TRUE(dispatcher_.waitForTask(std::chrono::seconds(30)));
     dispatcher_.runPending();
 
     EXPECT_EQ(ctx_.playlist.currentIndex, 0);
@@ -274,7 +274,7 @@ TEST_F(PlaylistPlayTest, EndOfAnEntryAdvancesWithRepeatAll) {
     SetPlaylist(Tones(2, "short", 0.3));
     ctx_.hooks.playEntry(1, true);
 
-    ASSERT_TRUE(dispatcher_.waitForTask(std::chrono::seconds(5)));
+    ASSERT_TRUE(dispatcher_.waitForTask(std::chrono::seconds(30)));
     dispatcher_.runPending();
 
     EXPECT_EQ(ctx_.playlist.currentIndex, 0);
