@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "common/log.h"
+#include "platform/private_session_bus.h"
 
 namespace corvellum {
 
@@ -109,23 +110,9 @@ bool NameReachable(GDBusConnection* bus, const char* name) {
 
 bool ProbeSecretService() {
     if (!SessionBusConfigured()) return false;
-    GError* error = nullptr;
     // A private connection: connecting to a configured address fails fast when nobody listens.
-    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (!address) {
-        LogError("Session bus address", error);
-        return false;
-    }
-    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-        address,
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
-    g_free(address);
-    if (!bus) {
-        LogError("Session bus", error);
-        return false;
-    }
+    GDBusConnection* bus = OpenPrivateSessionBus("SECRET");
+    if (!bus) return false;
     bool reachable = NameReachable(bus, "org.freedesktop.secrets");
     g_dbus_connection_close_sync(bus, nullptr, nullptr);
     g_object_unref(bus);

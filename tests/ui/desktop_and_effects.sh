@@ -25,7 +25,7 @@ mpris_status() {
 }
 wait_for_status() {
     local status=
-    for _ in $(seq 50); do
+    for _ in $(seq 200); do
         status=$(mpris_status)
         [ "$status" = "(<'$1'>,)" ] && return 0
         sleep 0.1
@@ -37,14 +37,14 @@ wait_for_status() {
 # one step.
 n=$(speech_lines)
 keys ctrl+2
-for _ in $(seq 50); do [ "$(speech_lines)" -gt "$n" ] && break; sleep 0.1; done
+for _ in $(seq 200); do [ "$(speech_lines)" -gt "$n" ] && break; sleep 0.1; done
 echo "ctrl+2: $(tail -n 1 "$SPEECH")"
 n=$(speech_lines)
 keys bracketright
-for _ in $(seq 50); do [ "$(speech_lines)" -gt "$n" ] && break; sleep 0.1; done
+for _ in $(seq 200); do [ "$(speech_lines)" -gt "$n" ] && break; sleep 0.1; done
 selected=$(tail -n 1 "$SPEECH")
 keys Up
-for _ in $(seq 50); do [ "$(tail -n 1 "$SPEECH")" != "$selected" ] && break; sleep 0.1; done
+for _ in $(seq 200); do [ "$(tail -n 1 "$SPEECH")" != "$selected" ] && break; sleep 0.1; done
 raised=$(tail -n 1 "$SPEECH")
 echo "effect: '$selected' then '$raised'"
 [ "$selected" = "Pitch +0 semitones" ] || fail "] said '$selected'"
@@ -71,7 +71,7 @@ keys XF86AudioPlay
 wait_for_status Playing
 n=$(speech_lines)
 keys ctrl+shift+p
-for _ in $(seq 50); do [ "$(speech_lines)" -gt "$n" ] && break; sleep 0.1; done
+for _ in $(seq 200); do [ "$(speech_lines)" -gt "$n" ] && break; sleep 0.1; done
 [ "$(speech_lines)" -gt "$n" ] || fail "the global hotkey Ctrl+Shift+P did nothing"
 echo "hotkey said: $(tail -n 1 "$SPEECH")"
 

@@ -30,13 +30,13 @@ start_player
 # its window is focused again; the first toggle is retried until it is heard.
 for _ in 1 2 3; do
     keys h
-    for _ in $(seq 20); do grep -q "Shuffle" "$SPEECH" && break; sleep 0.1; done
+    for _ in $(seq 200); do grep -q "Shuffle" "$SPEECH" && break; sleep 0.1; done
     grep -q "Shuffle" "$SPEECH" && break
     xdotool windowfocus --sync "$WID"
 done
 if grep -q "Shuffle" "$SPEECH"; then
     keys h h
-    for _ in $(seq 50); do
+    for _ in $(seq 200); do
         [ "$(grep -c "Shuffle" "$SPEECH")" -ge 3 ] && break
         sleep 0.1
     done

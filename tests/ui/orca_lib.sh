@@ -55,7 +55,7 @@ stop_orca() {
 # for 0.6 s. An utterance cut off by the next one may have no END line: a later START ends it.
 settle() {
     local before=-1 now
-    for _ in $(seq 50); do
+    for _ in $(seq 200); do
         now=$(stat -c %s "$SPOKEN")
         if [ "$now" = "$before" ] && ! tail -n 1 "$SPOKEN" | grep -q ' START '; then
             return 0

@@ -44,7 +44,7 @@ keys alt+h a
 # Orca now and then drops the dialog's announcement when the focus reaches OK within the same
 # few milliseconds (seen once in a sanitizer run: it said only "OK push button"). The dialog is
 # then closed and opened once more; a second miss fails.
-for _ in $(seq 50); do
+for _ in $(seq 200); do
     said_since "$n" | grep -qF "About Corvellum dialog" && break
     sleep 0.1
 done
@@ -59,7 +59,7 @@ if ! said_since "$n" | grep -qF "About Corvellum dialog"; then
 fi
 expect_said "$n" "About Corvellum dialog"
 # Orca reads the label's lines as one utterance: its later lines have no START prefix.
-for _ in $(seq 50); do
+for _ in $(seq 200); do
     tail -n +"$((n + 1))" "$SPOKEN" | grep -qxF "Version: $VERSION" && break
     sleep 0.1
 done

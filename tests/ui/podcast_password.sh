@@ -39,7 +39,7 @@ grep -aq "/feed.xml" "$UI_WORK"/prog/Corvellum.db* || fail "the feed is not in t
 ! grep -aqs "s3cret" "$UI_WORK"/prog/Corvellum.ini || fail "the password was stored in the settings"
 xdotool windowfocus --sync "$DIALOG_WID"
 keys Escape
-for _ in $(seq 30); do
+for _ in $(seq 200); do
     xdotool search --onlyvisible --name '^Podcasts$' >/dev/null 2>&1 || break
     sleep 0.1
 done

@@ -9,7 +9,7 @@ source "$UI_LIB"
 type_feed_url() {
     for _ in 1 2 3; do
         xdotool type --delay 20 "$1"
-        for _ in $(seq 20); do
+        for _ in $(seq 200); do
             /usr/bin/python3 "$UI_HERE/atspi_dialog.py" "Add Podcast" >"$UI_WORK/add.txt" 2>/dev/null
             grep -qF "= $1" "$UI_WORK/add.txt" && return 0
             sleep 0.2
@@ -49,7 +49,7 @@ OrganizeByFeed=1
 INI
 # dialog_gone: the Podcasts dialog closes within 3 s.
 dialog_gone() {
-    for _ in $(seq 30); do
+    for _ in $(seq 200); do
         xdotool search --onlyvisible --name '^Podcasts$' >/dev/null 2>&1 || return 0
         sleep 0.1
     done
@@ -84,7 +84,7 @@ grep -q '^/search?term=local+cast&media=podcast' "$UI_WORK/requests.txt" ||
 keys Return
 wait_for_line "Loading preview"
 wait_for_line "Playing"
-for _ in $(seq 50); do grep -q '^/ep1.mp3' "$UI_WORK/requests.txt" && break; sleep 0.1; done
+for _ in $(seq 200); do grep -q '^/ep1.mp3' "$UI_WORK/requests.txt" && break; sleep 0.1; done
 grep -q '^/ep1.mp3' "$UI_WORK/requests.txt" || fail "the preview did not play the first episode"
 keys alt+u
 wait_for_line "Subscribed"
@@ -109,7 +109,7 @@ focus_new_window '^Podcast Fetch Failed$' "the failure report did not open"
     fail "the failure report has an unnamed control"
 grep -q "missing.xml" "$UI_WORK/report.txt" || { cat "$UI_WORK/report.txt" >&2; fail "no report"; }
 keys Return
-for _ in $(seq 30); do
+for _ in $(seq 200); do
     xdotool search --onlyvisible --name '^Podcast Fetch Failed$' >/dev/null 2>&1 || break
     sleep 0.1
 done
@@ -179,7 +179,7 @@ grep -qx "Harbour Lights (08 May 2024) - Boats & lanterns at dusk." "$UI_WORK/ro
 keys Down ctrl+Down ctrl+space
 keys Return
 wait_for_line "Playing 2 episodes"
-for _ in $(seq 50); do grep -q '^/ep2_chapters.json' "$UI_WORK/requests.txt" && break; sleep 0.1; done
+for _ in $(seq 200); do grep -q '^/ep2_chapters.json' "$UI_WORK/requests.txt" && break; sleep 0.1; done
 grep -q '^/ep2.mp3' "$UI_WORK/requests.txt" || fail "the first checked episode was not opened"
 grep -q '^/ep2_chapters.json' "$UI_WORK/requests.txt" ||
     fail "the chapters of the playing episode were not fetched"
@@ -209,7 +209,7 @@ xdotool windowfocus --sync "$DIALOG_WID"
 # F5 reloads the feed: the previewed episode, left within its last minute, reads as played.
 keys F5
 wait_for_line "Loading episodes..."
-for _ in $(seq 50); do [ "$(grep -cx "3 episodes" "$SPEECH")" = 2 ] && break; sleep 0.1; done
+for _ in $(seq 200); do [ "$(grep -cx "3 episodes" "$SPEECH")" = 2 ] && break; sleep 0.1; done
 episode_rows
 grep -qx "Harbour Lights (08 May 2024) (played) - Boats & lanterns at dusk." "$UI_WORK/rows.txt" ||
     { cat "$UI_WORK/rows.txt" >&2; fail "the previewed episode is not marked played"; }

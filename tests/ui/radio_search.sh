@@ -67,7 +67,7 @@ export CORVELLUM_RADIOBROWSER_URL=http://127.0.0.1:$PORT
 
 # gone TITLE: waits up to 5 s for the window to close.
 gone() {
-    for _ in $(seq 50); do
+    for _ in $(seq 200); do
         xdotool search --onlyvisible --name "^$1\$" >/dev/null || return 0
         sleep 0.1
     done

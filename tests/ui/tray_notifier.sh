@@ -2,15 +2,12 @@
 # Corvellum (no XEmbed tray here), and the window comes back when another start asks for it.
 source "$UI_LIB"
 WATCH=$UI_WORK/watcher.txt
-/usr/bin/python3 "$UI_HERE/fake_sni_watcher.py" "$WATCH" &
-WATCHER_PID=$!
-trap 'kill $WATCHER_PID 2>/dev/null || true' EXIT
-wait_for_file_line "$WATCH" ready || fail "the fake watcher did not start"
+start_stand_in fake_sni_watcher.py "$WATCH"
 make_tone tone.wav 30 440
 start_player "$UI_WORK/media/tone.wav"
 wait_for_title "Corvellum - tone.wav"
 keys ctrl+h
-for _ in $(seq 50); do
+for _ in $(seq 200); do
     grep -q "^item " "$WATCH" && break
     sleep 0.1
 done

@@ -1,25 +1,6 @@
-# Shared steps of the UI scenarios. Sourced; UI_WORK is the scratch folder.
+# Shared steps of the UI scenarios under an X server. Sourced; UI_WORK is the scratch folder.
 set -eu
-source "$UI_HERE/xvfb_lib.sh"
-use_scratch_home "$UI_WORK"
-export XDG_STATE_HOME=$UI_WORK/state XDG_DATA_HOME=$UI_WORK/data
-# No speech server here: the player must stay silent and still write the speech log.
-export SPEECHD_ADDRESS=unix_socket:$UI_WORK/run/no-speechd.sock
-SPEECH=$UI_WORK/speech.txt
-PLAYER=$UI_WORK/prog/corvellum
-PLAYER_PID=
-
-fail() {
-    echo "FAIL: $*" >&2
-    show_log "speech log" "$SPEECH"
-    show_log "player output (last lines)" "$UI_WORK/player.out" 60
-    exit 1
-}
-
-# make_tone NAME SECONDS FREQUENCY
-make_tone() {
-    sox -n -r 44100 -c 2 -b 16 "$UI_WORK/media/$1" synth "$2" sine "$3" vol 0.2
-}
+source "$UI_HERE/player_lib.sh"
 
 start_player() {
     "$PLAYER" --speech-log "$SPEECH" "$@" >"$UI_WORK/player.out" 2>&1 &
@@ -46,25 +27,20 @@ stop_player() {
     PLAYER_PID=
 }
 
-# focus_dialog TITLE: waits up to 10 s for a visible window titled TITLE (the newest one) and
+# focus_dialog TITLE: waits up to 20 s for a visible window titled TITLE (the newest one) and
 # gives it the focus once wx has finished laying it out.
 focus_dialog() {
     local id
-    id=$(timeout 10 xdotool search --sync --onlyvisible --name "^$1\$" | tail -n1) ||
+    id=$(timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | tail -n1) ||
         fail "no window '$1'"
     sleep 1
     xdotool windowfocus --sync "$id"
 }
 
-# wait_for_line TEXT: waits up to 5 s for an exact line in the speech log.
-wait_for_line() {
-    wait_for_file_line "$SPEECH" "$1" || fail "not spoken: '$1'"
-}
-
-# wait_for_title TEXT: waits up to 5 s for the main window's title.
+# wait_for_title TEXT: waits up to 20 s for the main window's title.
 wait_for_title() {
     local title=
-    for _ in $(seq 50); do
+    for _ in $(seq 200); do
         title=$(xdotool getwindowname "$WID" 2>/dev/null || true)
         [ "$title" = "$1" ] && return 0
         sleep 0.1
@@ -83,7 +59,7 @@ start_server() {
     "$@" &
     SERVER_PID=$!
     trap 'kill $SERVER_PID ${KEYRING_PID:-} 2>/dev/null || true' EXIT
-    for _ in $(seq 50); do [ -s "$UI_WORK/port" ] && break; sleep 0.1; done
+    for _ in $(seq 200); do [ -s "$UI_WORK/port" ] && break; sleep 0.1; done
     [ -s "$UI_WORK/port" ] || fail "the local server did not start: $*"
     SERVER_PORT=$(cat "$UI_WORK/port")
 }
@@ -99,7 +75,7 @@ start_keyring() {
         >"$UI_WORK/keyring.out" 2>&1 &
     KEYRING_PID=$!
     trap 'kill ${SERVER_PID:-} $KEYRING_PID 2>/dev/null || true' EXIT
-    for _ in $(seq 50); do
+    for _ in $(seq 200); do
         dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
             org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null |
             grep -q "boolean true" && return 0

@@ -34,9 +34,7 @@ cat >"$XDG_CONFIG_HOME/Corvellum/Corvellum.ini" <<INI
 VideoOutput=x11
 HardwareDecoding=0
 INI
-ffmpeg -nostdin -loglevel error -f lavfi -i testsrc=duration=4:size=160x120:rate=25 \
-    -f lavfi -i sine=frequency=440:duration=4 -c:v mpeg4 -c:a flac -shortest \
-    "$UI_WORK/media/clip.mkv"
+make_clip clip.mkv 4 160x120
 
 start_player "$UI_WORK/media/clip.mkv"
 if /sbin/ldconfig -p | grep -q 'libmpv\.so\.[12] '; then

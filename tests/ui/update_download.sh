@@ -52,7 +52,7 @@ PROGRESS=$WID
 atspi_check gauge "Downloading Update" "$UI_HERE" || fail "the gauge has no name"
 
 # P speaks the status line with its percentage once bytes have come.
-for _ in $(seq 30); do
+for _ in $(seq 200); do
     keys p
     sleep 0.3
     grep -qE '^Downloading: [0-9.]+ MB / 2\.0 MB \(([1-9][0-9]?)%\)$' "$SPEECH" && break
@@ -64,14 +64,14 @@ ls "$UI_WORK/tmp" | grep -q '^corvellum-update-' || fail "no private download fo
 # Cancel (the focused button) stops the transfer, removes the folder and says so.
 xdotool key --window "$PROGRESS" space
 wait_for_line "Download cancelled. Nothing was kept."
-for _ in $(seq 50); do
+for _ in $(seq 200); do
     xdotool search --onlyvisible --name '^Downloading Update$' >/dev/null || break
     sleep 0.1
 done
 xdotool search --onlyvisible --name '^Downloading Update$' >/dev/null &&
     fail "the progress dialog stayed after Cancel"
 [ -z "$(ls -A "$UI_WORK/tmp")" ] || fail "files left behind: $(ls -AR "$UI_WORK/tmp")"
-for _ in $(seq 30); do
+for _ in $(seq 200); do
     grep -q "archive transfer stopped by the client" "$UI_WORK/requests.txt" && break
     sleep 0.1
 done
@@ -90,7 +90,7 @@ focus_new_window '^About Corvellum$' "Help > About did not open"
 atspi_check about "About Corvellum" "$UI_HERE" "Version: $VERSION" ||
     fail "About does not show version $VERSION"
 keys Return
-for _ in $(seq 50); do
+for _ in $(seq 200); do
     xdotool search --onlyvisible --name '^About Corvellum$' >/dev/null || break
     sleep 0.1
 done

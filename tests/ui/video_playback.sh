@@ -12,9 +12,7 @@ VideoOutput=x11
 HardwareDecoding=0
 INI
 # Long enough that the steps below fit in it on a busy machine.
-ffmpeg -nostdin -loglevel error -f lavfi -i testsrc=duration=20:size=320x240:rate=25 \
-    -f lavfi -i sine=frequency=440:duration=20 -c:v mpeg4 -c:a flac -shortest \
-    "$UI_WORK/media/clip.mkv"
+make_clip clip.mkv 20 320x240
 
 start_player "$UI_WORK/media/clip.mkv"
 wait_for_line "Playing video"

@@ -3,10 +3,7 @@
 # there runs its action; the player's close ends the binding.
 source "$UI_LIB"
 PORTAL=$UI_WORK/portal.txt
-/usr/bin/python3 "$UI_HERE/fake_shortcuts_portal.py" "$PORTAL" &
-PORTAL_PID=$!
-trap 'kill $PORTAL_PID 2>/dev/null || true' EXIT
-wait_for_file_line "$PORTAL" ready || fail "the stand-in portal did not start"
+start_stand_in fake_shortcuts_portal.py "$PORTAL"
 # Ctrl+Shift+P bound to Next Track.
 cat >"$UI_WORK/prog/Corvellum.ini" <<INI
 [Hotkeys]

@@ -1,27 +1,14 @@
 # Shared steps of the scenarios that run under weston (run_wayland.sh). No X server here, so
 # no xdotool: the window is found and driven through AT-SPI, and D-Bus reaches the rest.
 set -eu
-source "$UI_HERE/xvfb_lib.sh"
-use_scratch_home "$UI_WORK"
-# use_scratch_home points XDG_RUNTIME_DIR at the same folder where weston put its socket.
-export XDG_STATE_HOME=$UI_WORK/state XDG_DATA_HOME=$UI_WORK/data
-export SPEECHD_ADDRESS=unix_socket:$UI_WORK/run/no-speechd.sock
-SPEECH=$UI_WORK/speech.txt
-PLAYER=$UI_WORK/prog/corvellum
-PLAYER_PID=
+# player_lib.sh's use_scratch_home points XDG_RUNTIME_DIR at the same folder where weston put
+# its socket.
+source "$UI_HERE/player_lib.sh"
 ATSPI="/usr/bin/python3 $UI_HERE/wayland_atspi.py"
 
-fail() {
-    echo "FAIL: $*" >&2
-    show_log "speech log" "$SPEECH"
-    show_log "player output (last lines)" "$UI_WORK/player.out" 60
+show_more_logs() {
     show_log "weston log (last lines)" "$UI_WORK/weston.log" 20
     if [ -n "$PLAYER_PID" ]; then kill "$PLAYER_PID" 2>/dev/null || true; fi
-    exit 1
-}
-
-make_tone() {
-    sox -n -r 44100 -c 2 -b 16 "$UI_WORK/media/$1" synth "$2" sine "$3" vol 0.2
 }
 
 # start_player ARGS...: starts the player and waits for its main window to be shown.
@@ -38,10 +25,6 @@ stop_player() {
     wait_for_exit "$PLAYER_PID" || fail "the player did not close on SIGTERM"
     wait "$PLAYER_PID" || fail "the player exited with an error"
     PLAYER_PID=
-}
-
-wait_for_line() {
-    wait_for_file_line "$SPEECH" "$1" || fail "not spoken: '$1'"
 }
 
 # mpris METHOD: calls a method of the player's MPRIS2 Player interface.

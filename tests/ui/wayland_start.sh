@@ -36,9 +36,7 @@ cat >"$UI_WORK/prog/Corvellum.ini" <<INI
 VideoOutput=wlshm
 HardwareDecoding=0
 INI
-ffmpeg -nostdin -loglevel error -f lavfi -i testsrc=duration=20:size=160x120:rate=25 \
-    -f lavfi -i sine=frequency=440:duration=20 -c:v mpeg4 -c:a flac -shortest \
-    "$UI_WORK/media/clip.mkv"
+make_clip clip.mkv 20 160x120
 : >"$SPEECH"
 start_player "$UI_WORK/media/clip.mkv"
 # The speech log joins an utterance to the one said with it ("..., clip.mkv").

@@ -8,7 +8,7 @@ wait_for_title "Corvellum - tone.wav"
 
 # wait_for_match REGEX: up to 5 s for a line of the speech log matching the extended regex.
 wait_for_match() {
-    for _ in $(seq 50); do
+    for _ in $(seq 200); do
         grep -Eq -- "$1" "$SPEECH" 2>/dev/null && return 0
         sleep 0.1
     done
@@ -38,7 +38,7 @@ keys ctrl+Down
 wait_for_line "Volume 98%"
 before=$(grep -cxF "Volume 98%" "$SPEECH")
 keys F2
-for _ in $(seq 50); do
+for _ in $(seq 200); do
     [ "$(grep -cxF "Volume 98%" "$SPEECH")" -gt "$before" ] && break
     sleep 0.1
 done
@@ -64,7 +64,7 @@ echo "$rows" | sed -n 2p | grep -Eq '^ (just now|[0-9]+ seconds ago): Sleep time
     fail "older message not second: $rows"
 xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^Message History$' | tail -n1)"
 keys Escape
-for _ in $(seq 50); do
+for _ in $(seq 200); do
     xdotool search --onlyvisible --name '^Message History$' >/dev/null || break
     sleep 0.1
 done

@@ -65,18 +65,21 @@ keys() {
     xdotool key --delay 150 "$@"
 }
 
-# wait_for_exit PID: up to 5 s for the process to end; false while it still runs.
+# The waits below end as soon as what they wait for happens; their limits only bound a failing
+# run, and are long because a loaded machine (or a sanitizer build) can be many times slower.
+
+# wait_for_exit PID: up to 20 s for the process to end; false while it still runs.
 wait_for_exit() {
-    for _ in $(seq 50); do
+    for _ in $(seq 200); do
         kill -0 "$1" 2>/dev/null || break
         sleep 0.1
     done
     ! kill -0 "$1" 2>/dev/null
 }
 
-# wait_for_file_line FILE TEXT: up to 5 s for an exact line in FILE; false when it never comes.
+# wait_for_file_line FILE TEXT: up to 20 s for an exact line in FILE; false when it never comes.
 wait_for_file_line() {
-    for _ in $(seq 50); do
+    for _ in $(seq 200); do
         grep -qxF -- "$2" "$1" 2>/dev/null && return 0
         sleep 0.1
     done

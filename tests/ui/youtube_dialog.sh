@@ -117,7 +117,7 @@ grep -qx "selected: 49" "$UI_WORK/rows.txt" ||
 before=$(speech_lines)
 keys Return
 played=
-for _ in $(seq 50); do
+for _ in $(seq 200); do
     if grep -q '^/watch?v=cafe049$' "$UI_WORK/requests.txt" ||
         grep -q 'watch?v=cafe049' "$UI_WORK/ytdlp_calls.txt"; then
         played=1
@@ -154,7 +154,7 @@ result_rows
 # Escape closes it; opened again it starts empty.
 xdotool windowfocus --sync "$DIALOG_WID"
 keys Escape
-for _ in $(seq 30); do [ "$(youtube_windows)" = 0 ] && break; sleep 0.1; done
+for _ in $(seq 200); do [ "$(youtube_windows)" = 0 ] && break; sleep 0.1; done
 [ "$(youtube_windows)" = 0 ] || fail "Escape did not close the YouTube dialog"
 xdotool windowfocus --sync "$MAIN_WID"
 keys ctrl+y
@@ -163,7 +163,7 @@ focus_new_window '^YouTube$' "the YouTube dialog did not open again"
 result_rows
 [ "$(row_count)" = 0 ] || { head -n 3 "$UI_WORK/rows.txt" >&2; fail "the reopened dialog kept old rows"; }
 keys Escape
-for _ in $(seq 30); do [ "$(youtube_windows)" = 0 ] && break; sleep 0.1; done
+for _ in $(seq 200); do [ "$(youtube_windows)" = 0 ] && break; sleep 0.1; done
 
 # Without yt-dlp (looked for again each time) the dialog does not open; a warning says why.
 rm "$FAKE"
@@ -183,7 +183,7 @@ walk(window, lambda acc: texts.append(acc.name or ""))
 sys.exit(0 if any("The YouTube extractor was not found." in t for t in texts) else 1)
 PY
 keys Return
-for _ in $(seq 30); do [ "$(youtube_windows)" = 0 ] && break; sleep 0.1; done
+for _ in $(seq 200); do [ "$(youtube_windows)" = 0 ] && break; sleep 0.1; done
 [ "$(youtube_windows)" = 0 ] || fail "the warning did not close"
 WID=$MAIN_WID
 xdotool windowfocus --sync "$MAIN_WID"
