@@ -38,10 +38,13 @@ Samples MarkedSignal(double seconds) {
 // Source seconds heard at the last audible output frame. Marker onsets, counted from the
 // start, give source times along the output; a stretcher moves each by a few milliseconds, and
 // a loaded machine may underrun earlier on, so the median offset of the last whole few counts.
+// A burst ends only where the bed is heard after it: an underrun inside a burst is silence, and
+// the burst that resumes after it is the same marker, not the next.
 double HeardSourceSeconds(const Samples& out, int channels, double speed) {
     const std::int64_t end = AudibleFrames(out, channels);
     std::vector<std::int64_t> onsets;
     std::int64_t loudAt = 0;
+    std::int64_t bedFrames = 0;  // frames at the bed's level since the last loud one
     bool loud = false;
     const auto gap = static_cast<std::int64_t>(0.05 * kRate);  // quiet that ends a burst
     for (std::int64_t i = 0; i < end; ++i) {
@@ -50,8 +53,11 @@ double HeardSourceSeconds(const Samples& out, int channels, double speed) {
             if (!loud) onsets.push_back(i);
             loud = true;
             loudAt = i;
-        } else if (loud && i - loudAt > gap) {
-            loud = false;
+            bedFrames = 0;
+        } else if (loud) {
+            if (v > 0.04f) ++bedFrames;
+            // The bed's sine is above that level for about two thirds of its frames.
+            if (i - loudAt > gap && bedFrames > gap / 3) loud = false;
         }
     }
     // The last onset may be cut by the pause; the ones before it are whole.

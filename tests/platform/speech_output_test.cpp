@@ -126,12 +126,15 @@ class PrivateSpeechServer {
             const std::string conf = (dir / "conf").string();
             const std::string sock = socket_.string();
             const std::string logs = (dir / "log").string();
+            // Its own pid file: a server of the same user that runs beside it (another test,
+            // the user's own) would otherwise make it exit at once.
+            const std::string pidFile = (dir / "speechd.pid").string();
             const int null = ::open("/dev/null", O_WRONLY);
             ::dup2(null, STDOUT_FILENO);
             ::dup2(null, STDERR_FILENO);
             ::execlp("speech-dispatcher", "speech-dispatcher", "-s", "-t", "0", "-C", conf.c_str(),
-                     "-c", "unix_socket", "-S", sock.c_str(), "-L", logs.c_str(),
-                     static_cast<char*>(nullptr));
+                     "-c", "unix_socket", "-S", sock.c_str(), "-L", logs.c_str(), "-P",
+                     pidFile.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         // Waits for the socket or for the server to give up; the minute is only a guard

@@ -4,7 +4,9 @@
 source "$UI_LIB"
 source "$UI_HERE/orca_lib.sh"
 trap stop_orca EXIT
-make_tone tone.wav 60 440
+# Ten minutes, so that it still plays at the last step on a slow machine (Orca takes seconds
+# per step there); mono at a low rate keeps the file small.
+sox -n -r 8000 -c 1 -b 16 "$UI_WORK/media/tone.wav" synth 600 sine 440 vol 0.2
 start_orca
 
 n=$(mark)
@@ -39,7 +41,7 @@ settle
 n=$(mark)
 xdotool key --delay 80 Insert+KP_Enter Insert+KP_Enter
 settle
-expect_said "$n" "/ 1:00"
+expect_said "$n" "/ 10:00"
 expect_said "$n" "status"
 
 n=$(mark)
