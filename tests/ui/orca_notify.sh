@@ -13,7 +13,7 @@ export ORCA_SCENARIO_NOTICES=$NOTICES
 make_tone tone.wav 60 440
 start_orca
 
-# count_said N TEXT: how many utterances of WHO (ORCA or PLAYER) after mark N are exactly TEXT.
+# count_said WHO N TEXT: how many utterances of WHO (ORCA or PLAYER) after mark N are exactly TEXT.
 count_said() {
     tail -n +"$(($2 + 1))" "$SPOKEN" | sed -n "s/^[0-9:.]* START $1 \[[^]]*\] //p" |
         grep -cxF -- "$3" || true
