@@ -166,6 +166,9 @@ void ApplyOptionsForm(const OptionsForm& form, Settings& settings, OptionsHost& 
     heard.downloads = level(form.verbosity[4]);
     heard.toneLevel = ChoiceValue(ToneLevelPercents(), form.toneLevelLine);
     heard.sleepExtendOnKey = form.sleepExtendOnKey;
+    settings.speech.output = static_cast<SpeechOutput>(
+        std::clamp(form.speechOutputLine, static_cast<int>(SpeechOutput::kSpeech),
+                   static_cast<int>(SpeechOutput::kBoth)));
 
     // 17.
     SoundTouchSection& st = settings.soundTouch;

@@ -75,6 +75,7 @@ OptionsForm FillOptionsForm(Settings& settings, const OptionsFormSources& source
                    heard.downloads};
     f.toneLevelLine = ChoiceIndex(ToneLevelPercents(), heard.toneLevel);
     f.sleepExtendOnKey = heard.sleepExtendOnKey;
+    f.speechOutputLine = static_cast<int>(settings.speech.output);
 
     f.seekUnits = settings.movement.seekUnits;
     f.chapterSeek = settings.movement.chapterSeek;

@@ -59,6 +59,7 @@ struct OptionsForm {
     std::array<int, 5> verbosity{};
     int toneLevelLine = 4;
     bool sleepExtendOnKey = false;
+    int speechOutputLine = 0;  // 0 speech, 1 screen reader, 2 both
     // Movement
     std::array<bool, kSeekUnitCount> seekUnits{};
     bool chapterSeek = false;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/screen_reader.h"
+
 namespace corvellum {
 
 struct PlaybackSection {
@@ -128,6 +130,8 @@ struct SpeechSection {
     bool volume = true;
     bool effect = true;
     bool ytHybrid = true;
+    // Where announcements go: written as "speech", "screen-reader" or "both".
+    SpeechOutput output = SpeechOutput::kSpeech;
 
     bool operator==(const SpeechSection&) const = default;
 };

@@ -148,6 +148,8 @@ void ReadMediaSections(const IniDocument& doc, Settings& out) {
     out.speech.volume = ReadProfileBool(doc, "Speech", "Volume", true);
     out.speech.effect = ReadProfileBool(doc, "Speech", "Effect", true);
     out.speech.ytHybrid = ReadProfileBool(doc, "Speech", "YTHybrid", true);
+    out.speech.output =
+        ParseSpeechOutput(ReadProfileString(doc, "Speech", "Output", "speech", kShortStringBuffer));
 
     out.video.hardwareDecoding = ReadProfileBool(doc, "Video", "HardwareDecoding", true);
     out.video.videoOutput =

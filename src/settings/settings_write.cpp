@@ -83,6 +83,7 @@ void WriteMediaAndSpeech(IniDocument& doc, const Settings& st) {
     WriteProfileBool(doc, "Speech", "Volume", st.speech.volume);
     WriteProfileBool(doc, "Speech", "Effect", st.speech.effect);
     WriteProfileBool(doc, "Speech", "YTHybrid", st.speech.ytHybrid);
+    WriteProfileString(doc, "Speech", "Output", SpeechOutputText(st.speech.output));
 }
 
 void WritePlaybackSecondGroup(IniDocument& doc, const Settings& st) {

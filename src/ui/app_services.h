@@ -13,6 +13,7 @@
 #include "settings/settings.h"
 #include "shell/announcement_queue.h"
 #include "shell/message_history.h"
+#include "shell/speech_route.h"
 #include "ui/wx_dispatcher.h"
 
 namespace corvellum {
@@ -20,7 +21,9 @@ namespace corvellum {
 struct AppServices {
     WxDispatcher dispatcher;
     std::unique_ptr<SpeechKit> speechServer;  // speech-dispatcher
-    std::unique_ptr<SpeechKit> speechLog;     // wraps speechServer when a speech log is asked
+    // Our own speech, the screen reader's notifications, or the one of them that is heard.
+    std::unique_ptr<SpeechRoute> speechRoute;
+    std::unique_ptr<SpeechKit> speechLog;  // wraps speechRoute when a speech log is asked
     SteadyClock clock;
     // Between the announcer and the speech output: keeps what was said for the history keys.
     std::unique_ptr<HistorySpeechKit> speechHistory;
@@ -32,7 +35,7 @@ struct AppServices {
     std::vector<std::string> startPaths;
     int exitCode = 0;
 
-    SpeechKit& speech() { return speechLog ? *speechLog : *speechServer; }
+    SpeechKit& speech() { return speechLog ? *speechLog : *speechRoute; }
 };
 
 }  // namespace corvellum

@@ -142,9 +142,12 @@ int RunPlayer(int argc, char** argv) {
     services.startPaths = commandLine.paths;
 
     services.speechServer = std::make_unique<SpeechDispatcherKit>();
+    // Until the window takes over with the settings it keeps, the loaded setting decides.
+    services.speechRoute = std::make_unique<SpeechRoute>(
+        *services.speechServer, [output = services.settings.speech.output] { return output; });
     const std::string speechLog = SpeechLogPath(commandLine);
     if (!speechLog.empty()) {
-        services.speechLog = std::make_unique<LoggingSpeechKit>(*services.speechServer, speechLog);
+        services.speechLog = std::make_unique<LoggingSpeechKit>(*services.speechRoute, speechLog);
     }
     services.speechHistory = std::make_unique<HistorySpeechKit>(services.speech(), services.clock);
     services.announcer =

@@ -58,7 +58,11 @@ MainWindow::MainWindow(AppServices& services)
     created_ = create();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // The notices die with the window; what is said after it goes to speech.
+    app_.speechRoute->setScreenReader(nullptr);
+    app_.speechRoute->setOutput([output = ctx_.settings.speech.output] { return output; });
+}
 
 bool MainWindow::create() {
     // Status bar: parts ending at 200, 300 and the window edge.
@@ -73,6 +77,10 @@ bool MainWindow::create() {
     // The status bar is drawn by wx; its accessible object carries the role and the text.
     if (AtkObject* bar = gtk_widget_get_accessible(statusBar_->GetHandle()))
         atk_object_set_role(bar, ATK_ROLE_STATUSBAR);
+    // Announcements reach the screen reader as notifications inside the status bar.
+    notices_ = std::make_unique<ScreenReaderNotices>(this, statusBar_);
+    app_.speechRoute->setOutput([this] { return ctx_.settings.speech.output; });
+    app_.speechRoute->setScreenReader(notices_.get());
     videoHost_ = new wxWindow(keyTarget_, wxID_ANY, wxPoint(0, 0), wxSize(100, 100));
     videoHost_->SetBackgroundColour(*wxBLACK);
     videoHost_->Hide();

@@ -38,6 +38,7 @@
 #include "ui/main_menu.h"
 #include "ui/player_effects.h"
 #include "ui/radio_dialog.h"
+#include "ui/screen_reader_notices.h"
 #include "ui/tray_icon.h"
 #include "ui/wx_one_shot_timer.h"
 #include "ui/wx_ui_port.h"
@@ -192,6 +193,7 @@ class MainWindow final : public wxFrame {
     KeyboardHelpMode keyboardHelp_;
     MainMenu menu_;
     wxStatusBar* statusBar_ = nullptr;
+    std::unique_ptr<ScreenReaderNotices> notices_;
     wxWindow* keyTarget_ = nullptr;
     wxWindow* videoHost_ = nullptr;
     wxTimer statusTimer_;

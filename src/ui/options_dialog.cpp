@@ -123,6 +123,7 @@ void OptionsDialog::fill() {
     }
     toneLevel_->SetSelection(f.toneLevelLine);
     sleepExtend_->SetValue(f.sleepExtendOnKey);
+    speechOutput_->SetSelection(std::clamp(f.speechOutputLine, 0, 2));
     for (std::size_t i = 0; i < seek_.size(); ++i) seek_[i]->SetValue(f.seekUnits[i]);
     chapterSeek_->SetValue(f.chapterSeek);
 
@@ -203,6 +204,7 @@ OptionsForm OptionsDialog::read() const {
     }
     f.toneLevelLine = toneLevel_->GetSelection();
     f.sleepExtendOnKey = sleepExtend_->GetValue();
+    f.speechOutputLine = speechOutput_->GetSelection();
     for (std::size_t i = 0; i < seek_.size(); ++i) f.seekUnits[i] = seek_[i]->GetValue();
     f.chapterSeek = chapterSeek_->GetValue();
 

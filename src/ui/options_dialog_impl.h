@@ -67,6 +67,7 @@ class OptionsDialog : public wxDialog {
     std::array<wxCheckBox*, 4> speech_{};
     std::array<wxChoice*, 5> verbosity_{};
     wxChoice* toneLevel_ = nullptr;
+    wxChoice* speechOutput_ = nullptr;
     wxCheckBox* sleepExtend_ = nullptr;
     std::array<wxCheckBox*, 12> seek_{};
     wxCheckBox* chapterSeek_ = nullptr;

@@ -187,6 +187,8 @@ void OptionsDialog::buildSpeech(wxPanel* panel) {
     toneLevel_ = page.choice(
         849, "Tone &level (relative to the music):", NumberLines(ToneLevelPercents(), "%d%%"));
     sleepExtend_ = page.check(850, "E&xtend the sleep timer by 15 minutes on a key press");
+    speechOutput_ =
+        page.choice(851, "Announcement &output:", Lines({"Speech", "Screen reader", "Both"}));
 }
 
 void OptionsDialog::buildMovement(wxPanel* panel) {

@@ -86,6 +86,12 @@ TEST(SettingsReadTest, ValuesAreClampedOrReplacedOnReading) {
         {"[advanced]\nbuffersize=1200\n", [](auto& s) { return s.advanced.bufferSize; }, 1200},
         {"[Speech]\nVolume=7\n", [](auto& s) { return s.speech.volume; }, 1},
         {"[Speech]\nVolume=no\n", [](auto& s) { return s.speech.volume; }, 0},
+        {"[Speech]\nOutput=screen-reader\n",
+         [](auto& s) { return static_cast<int>(s.speech.output); }, 1},
+        {"[speech]\noutput=BOTH\n", [](auto& s) { return static_cast<int>(s.speech.output); }, 2},
+        // An unknown way out is the default one, never silence.
+        {"[Speech]\nOutput=braille\n", [](auto& s) { return static_cast<int>(s.speech.output); },
+         0},
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(c.field(ReadText(c.text)), c.expected, 1e-6) << c.text;
@@ -169,7 +175,7 @@ Settings NonDefaultSettings() {
     s.youTube = {"/usr/bin/yt-dlp", "", true, true, 500, false};
     s.downloads = {"/home/u/Podcasts", true};
     s.recording = {"/home/u/Rec", "%H%M", 3, 320};
-    s.speech = {true, false, false, false};
+    s.speech = {true, false, false, false, SpeechOutput::kBoth};
     s.movement.seekUnits = {true,  false, true, false, false, false,
                             false, false, true, false, false, true};
     s.movement.chapterSeek = false;

@@ -293,6 +293,18 @@ TEST_F(OptionsOk, VerbosityAndSleepExtensionGoBothWays) {
     EXPECT_TRUE(a.sleepExtendOnKey);
 }
 
+TEST_F(OptionsOk, SpeechOutputGoesBothWays) {
+    settings.speech.output = SpeechOutput::kBoth;
+    form = FillOptionsForm(settings, sources, "/home/u/Music");
+    EXPECT_EQ(form.speechOutputLine, 2);
+    form.speechOutputLine = 1;
+    Ok();
+    EXPECT_EQ(settings.speech.output, SpeechOutput::kScreenReader);
+    form.speechOutputLine = 9;  // past the list: the last line
+    Ok();
+    EXPECT_EQ(settings.speech.output, SpeechOutput::kBoth);
+}
+
 TEST(OptionsForm, FillsCombosWithTheirFallbacks) {
     Settings s;
     s.playback.volumeStep = 0.03f;
