@@ -20,32 +20,6 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// Position just after `"key"` followed by optional white space and a colon, and white space after
-// it: where the value begins. Only a quote that opens a string can start the key, so a key name
-// that occurs inside another string value is not taken.
-std::size_t FindJsonValue(std::string_view json, std::string_view key) {
-    std::size_t pos = 0;
-    while (pos < json.size()) {
-        const std::size_t open = json.find('"', pos);
-        if (open == std::string_view::npos) return std::string_view::npos;
-        const std::size_t close = JsonStringEnd(json, open);
-        if (close == std::string_view::npos) return std::string_view::npos;
-        std::size_t after = close + 1;
-        while (after < json.size() && IsBlank(json[after])) ++after;
-        if (after < json.size() && json[after] == ':') {
-            if (json.substr(open + 1, close - open - 1) == key) {
-                ++after;
-                while (after < json.size() && IsBlank(json[after])) ++after;
-                return after;
-            }
-            pos = after + 1;  // a key of another name; its value is scanned next
-        } else {
-            pos = close + 1;  // a string value
-        }
-    }
-    return std::string_view::npos;
-}
-
 }  // namespace
 
 std::string UrlEncodeQuery(std::string_view text) {
@@ -68,33 +42,6 @@ std::string UrlEncodeQuery(std::string_view text) {
     return out;
 }
 
-std::string RadioJsonString(std::string_view json, std::string_view key) {
-    const std::size_t value = FindJsonValue(json, key);
-    if (value == std::string_view::npos || value >= json.size() || json[value] != '"') return {};
-    const std::size_t end = JsonStringEnd(json, value);
-    if (end == std::string_view::npos) return {};
-    return DecodeJsonString(json.substr(value + 1, end - value - 1));
-}
-
-std::string RadioJsonValue(std::string_view json, std::string_view key) {
-    const std::size_t value = FindJsonValue(json, key);
-    if (value == std::string_view::npos || value >= json.size()) return {};
-    if (json[value] == '"') {
-        const std::size_t end = JsonStringEnd(json, value);
-        if (end == std::string_view::npos) return {};
-        return std::string(json.substr(value + 1, end - value - 1));
-    }
-    std::size_t end = json.find_first_of(",}]", value);
-    if (end == std::string_view::npos) end = json.size();
-    std::string_view bare = json.substr(value, end - value);
-    while (!bare.empty() && IsBlank(bare.back())) bare.remove_suffix(1);
-    return std::string(bare);
-}
-
-std::int32_t RadioJsonInt(std::string_view json, std::string_view key) {
-    return RadioLeadingInt(RadioJsonValue(json, key));
-}
-
 std::int32_t RadioLeadingInt(std::string_view text) {
     std::string_view digits = RadioTrim(text);
     bool negative = false;
@@ -112,64 +59,6 @@ std::int32_t RadioLeadingInt(std::string_view text) {
     if (value > INT_MAX) return INT_MAX;
     if (value < INT_MIN) return INT_MIN;
     return static_cast<std::int32_t>(value);
-}
-
-std::vector<std::string_view> ScanJsonObjects(std::string_view text) {
-    std::vector<std::string_view> objects;
-    std::size_t pos = 0;
-    while (true) {
-        // The next "{" outside a string.
-        std::size_t start = std::string_view::npos;
-        while (pos < text.size()) {
-            if (text[pos] == '"') {
-                const std::size_t end = JsonStringEnd(text, pos);
-                if (end == std::string_view::npos) return objects;
-                pos = end + 1;
-            } else if (text[pos] == '{') {
-                start = pos;
-                break;
-            } else {
-                ++pos;
-            }
-        }
-        if (start == std::string_view::npos) return objects;
-        std::size_t depth = 1;
-        std::size_t i = start + 1;
-        while (i < text.size() && depth > 0) {
-            const char c = text[i];
-            if (c == '"') {
-                const std::size_t end = JsonStringEnd(text, i);
-                if (end == std::string_view::npos) return objects;
-                i = end + 1;
-                continue;
-            }
-            if (c == '{') ++depth;
-            if (c == '}') --depth;
-            ++i;
-        }
-        if (depth > 0) return objects;
-        objects.push_back(text.substr(start, i - start));
-        pos = i;
-    }
-}
-
-std::string_view JsonArrayAt(std::string_view text, std::size_t open) {
-    if (open >= text.size() || text[open] != '[') return {};
-    std::size_t depth = 1;
-    std::size_t i = open + 1;
-    while (i < text.size()) {
-        const char c = text[i];
-        if (c == '"') {
-            const std::size_t end = JsonStringEnd(text, i);
-            if (end == std::string_view::npos) return {};
-            i = end + 1;
-            continue;
-        }
-        if (c == '[') ++depth;
-        if (c == ']' && --depth == 0) return text.substr(open, i - open + 1);
-        ++i;
-    }
-    return {};
 }
 
 std::vector<std::string_view> ScanOutlineTags(std::string_view xml) {

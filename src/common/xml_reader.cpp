@@ -1,0 +1,163 @@
+#include "common/xml_reader.h"
+
+// Debian's expat is built with DTD support; its header declares the entity limits only then.
+#define XML_DTD 1
+#include <expat.h>
+
+#include <algorithm>
+#include <climits>
+#include <string>
+#include <vector>
+
+namespace corvellum {
+namespace {
+
+constexpr std::string_view kOldPodcastNamespace =
+    "https://github.com/Podcastindex-org/podcast-namespace/blob/main/docs/1.0.md";
+
+struct Binding {
+    std::string prefix;  // empty: the default namespace
+    std::string uri;
+};
+
+// Prefixes some feeds use without declaring them.
+std::string_view WellKnownNamespace(std::string_view prefix) {
+    if (prefix == "itunes") return kItunesNamespace;
+    if (prefix == "podcast") return kPodcastNamespace;
+    if (prefix == "atom") return kAtomNamespace;
+    return {};
+}
+
+class Reader {
+  public:
+    explicit Reader(XmlVisitor& visitor) : visitor_(visitor) {}
+
+    static void OnStart(void* data, const XML_Char* name, const XML_Char** attributes) {
+        static_cast<Reader*>(data)->Start(name, attributes);
+    }
+    static void OnEnd(void* data, const XML_Char*) { static_cast<Reader*>(data)->End(); }
+    static void OnText(void* data, const XML_Char* text, int length) {
+        static_cast<Reader*>(data)->visitor_.Text(
+            std::string_view(text, static_cast<std::size_t>(length)));
+    }
+    // Entities the document declares are passed here instead of being expanded (a default
+    // handler is set), and so are undeclared ones such as &nbsp;.
+    static void OnSkippedEntity(void* data, const XML_Char* name, int isParameter) {
+        if (isParameter) return;
+        Reader* reader = static_cast<Reader*>(data);
+        std::string text = "&";
+        text += name;
+        text += ';';
+        reader->visitor_.Text(text);
+    }
+    static void OnDefault(void*, const XML_Char*, int) {}
+
+  private:
+    // The URI bound to `prefix` by the innermost declaration.
+    std::string_view Resolve(std::string_view prefix) const {
+        for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it) {
+            if (it->prefix == prefix) return it->uri;
+        }
+        return prefix.empty() ? std::string_view() : WellKnownNamespace(prefix);
+    }
+
+    XmlName Split(std::string_view qualified, bool isAttribute) const {
+        const std::size_t colon = qualified.find(':');
+        if (colon == std::string_view::npos) {
+            // Unprefixed attributes are in no namespace; unprefixed elements in the default one.
+            return {isAttribute ? std::string_view() : Resolve({}), qualified};
+        }
+        return {Resolve(qualified.substr(0, colon)), qualified.substr(colon + 1)};
+    }
+
+    void Start(const XML_Char* name, const XML_Char** attributes) {
+        std::size_t declared = 0;
+        for (const XML_Char** a = attributes; *a; a += 2) {
+            const std::string_view attribute = a[0];
+            if (attribute == "xmlns") {
+                bindings_.push_back({std::string(), a[1]});
+                ++declared;
+            } else if (attribute.starts_with("xmlns:")) {
+                bindings_.push_back({std::string(attribute.substr(6)), a[1]});
+                ++declared;
+            }
+        }
+        scopes_.push_back(declared);
+        names_.emplace_back(name);
+        attributes_.clear();
+        for (const XML_Char** a = attributes; *a; a += 2) {
+            const std::string_view attribute = a[0];
+            if (attribute == "xmlns" || attribute.starts_with("xmlns:")) continue;
+            attributes_.push_back({Split(attribute, true), a[1]});
+        }
+        visitor_.StartElement(Split(names_.back(), false), attributes_);
+    }
+
+    void End() {
+        if (names_.empty()) return;
+        visitor_.EndElement(Split(names_.back(), false));
+        names_.pop_back();
+        bindings_.resize(bindings_.size() - scopes_.back());
+        scopes_.pop_back();
+    }
+
+    XmlVisitor& visitor_;
+    std::vector<Binding> bindings_;
+    std::vector<std::size_t> scopes_;  // bindings declared by each open element
+    std::vector<std::string> names_;   // the open elements' qualified names
+    std::vector<XmlAttribute> attributes_;
+};
+
+std::string Normalized(std::string_view uri) {
+    std::string out(uri);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    while (!out.empty() && out.back() == '/') out.pop_back();
+    return out;
+}
+
+}  // namespace
+
+bool IsNamespace(std::string_view uri, std::string_view known) {
+    if (uri.empty()) return false;
+    const std::string given = Normalized(uri);
+    if (given == Normalized(known)) return true;
+    return known == kPodcastNamespace && given == Normalized(kOldPodcastNamespace);
+}
+
+bool ReadXml(std::string_view utf8, XmlVisitor& visitor) {
+    XML_Parser parser = XML_ParserCreate("UTF-8");
+    if (!parser) return false;
+    Reader reader(visitor);
+    XML_SetUserData(parser, &reader);
+    XML_SetElementHandler(parser, &Reader::OnStart, &Reader::OnEnd);
+    XML_SetCharacterDataHandler(parser, &Reader::OnText);
+    XML_SetSkippedEntityHandler(parser, &Reader::OnSkippedEntity);
+    // A default handler turns off the expansion of declared entities in text.
+    XML_SetDefaultHandler(parser, &Reader::OnDefault);
+    // As if an unread external DTD were there: an undeclared entity (&nbsp; in a feed) is then
+    // skipped instead of ending the document. It is never fetched: there is no handler for it.
+    XML_UseForeignDTD(parser, XML_TRUE);
+    XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
+    // Entities in attribute values are still expanded; expat bounds how far they may grow.
+    XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser, 20.0f);
+
+    // Pieces of at most 1 MiB, read where they lie.
+    constexpr std::size_t kPiece = 1 << 20;
+    bool ok = true;
+    std::size_t at = 0;
+    do {
+        const std::size_t length = std::min(kPiece, utf8.size() - at);
+        const bool last = at + length == utf8.size();
+        if (XML_Parse(parser, utf8.data() + at, static_cast<int>(length), last) ==
+            XML_STATUS_ERROR) {
+            ok = false;
+            break;
+        }
+        at += length;
+    } while (at < utf8.size());
+    XML_ParserFree(parser);
+    return ok;
+}
+
+}  // namespace corvellum
