@@ -5,7 +5,7 @@
 #include <expat.h>
 
 #include <algorithm>
-#include <climits>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -51,6 +51,12 @@ class Reader {
         reader->visitor_.Text(text);
     }
     static void OnDefault(void*, const XML_Char*, int) {}
+    static void OnCdataStart(void* data) {
+        static_cast<Reader*>(data)->visitor_.CdataBoundary(true);
+    }
+    static void OnCdataEnd(void* data) {
+        static_cast<Reader*>(data)->visitor_.CdataBoundary(false);
+    }
 
   private:
     // The URI bound to `prefix` by the innermost declaration.
@@ -125,6 +131,44 @@ bool IsNamespace(std::string_view uri, std::string_view known) {
     return known == kPodcastNamespace && given == Normalized(kOldPodcastNamespace);
 }
 
+std::optional<std::string_view> FindXmlAttribute(std::span<const XmlAttribute> attributes,
+                                                 std::string_view name, bool ignoreCase) {
+    for (const XmlAttribute& attribute : attributes) {
+        if (!attribute.name.ns.empty()) continue;
+        const std::string_view given = attribute.name.local;
+        const bool same =
+            ignoreCase ? given.size() == name.size() &&
+                             std::equal(given.begin(), given.end(), name.begin(),
+                                        [](char a, char b) {
+                                            return std::tolower(static_cast<unsigned char>(a)) ==
+                                                   std::tolower(static_cast<unsigned char>(b));
+                                        })
+                       : given == name;
+        if (same) return attribute.value;
+    }
+    return std::nullopt;
+}
+
+bool ForEachXmlElement(std::string_view utf8, std::string_view local,
+                       const std::function<void(std::span<const XmlAttribute>)>& visit) {
+    class Visitor : public XmlVisitor {
+      public:
+        Visitor(std::string_view local,
+                const std::function<void(std::span<const XmlAttribute>)>& visit)
+            : local_(local), visit_(visit) {}
+        void StartElement(const XmlName& name, std::span<const XmlAttribute> attributes) override {
+            if (name.local == local_) visit_(attributes);
+        }
+        void EndElement(const XmlName&) override {}
+        void Text(std::string_view) override {}
+
+      private:
+        std::string_view local_;
+        const std::function<void(std::span<const XmlAttribute>)>& visit_;
+    } visitor(local, visit);
+    return ReadXml(utf8, visitor);
+}
+
 bool ReadXml(std::string_view utf8, XmlVisitor& visitor) {
     XML_Parser parser = XML_ParserCreate("UTF-8");
     if (!parser) return false;
@@ -133,6 +177,7 @@ bool ReadXml(std::string_view utf8, XmlVisitor& visitor) {
     XML_SetElementHandler(parser, &Reader::OnStart, &Reader::OnEnd);
     XML_SetCharacterDataHandler(parser, &Reader::OnText);
     XML_SetSkippedEntityHandler(parser, &Reader::OnSkippedEntity);
+    XML_SetCdataSectionHandler(parser, &Reader::OnCdataStart, &Reader::OnCdataEnd);
     // A default handler turns off the expansion of declared entities in text.
     XML_SetDefaultHandler(parser, &Reader::OnDefault);
     // As if an unread external DTD were there: an undeclared entity (&nbsp; in a feed) is then

@@ -7,6 +7,8 @@
 // usual namespace.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -35,6 +37,8 @@ class XmlVisitor {
     // Character data (CDATA sections as they stand; an undeclared or unexpanded entity reference
     // as written, "&name;"), possibly in several pieces.
     virtual void Text(std::string_view text) = 0;
+    // Where a CDATA section starts and ends, for readers that treat its text apart.
+    virtual void CdataBoundary(bool /*start*/) {}
 };
 
 // True when `uri` names the namespace `known`, read loosely as feeds write it: letter case and
@@ -45,5 +49,15 @@ bool IsNamespace(std::string_view uri, std::string_view known);
 // True when the whole document was well-formed; false at the first error, after everything
 // before it was handed to the visitor.
 bool ReadXml(std::string_view utf8, XmlVisitor& visitor);
+
+// The value of the attribute `name` in no namespace; letter case of the name ignored when asked
+// (some exports write "xmlURL" for "xmlUrl").
+std::optional<std::string_view> FindXmlAttribute(std::span<const XmlAttribute> attributes,
+                                                 std::string_view name, bool ignoreCase = false);
+
+// Calls visit with the attributes of every element whose local name is `local` (any namespace),
+// in document order. Same result as ReadXml.
+bool ForEachXmlElement(std::string_view utf8, std::string_view local,
+                       const std::function<void(std::span<const XmlAttribute>)>& visit);
 
 }  // namespace corvellum

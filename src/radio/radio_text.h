@@ -1,5 +1,4 @@
-// Small text helpers of the radio code: query encoding, integers, letter case, and the outline
-// tags of TuneIn's OPML answers.
+// Small text helpers of the radio code: query encoding, integers and letter case.
 #pragma once
 
 #include <cstddef>
@@ -17,15 +16,6 @@ std::string UrlEncodeQuery(std::string_view text);
 // The leading decimal integer of the text after spaces and tabs (an optional sign, then digits);
 // 0 without digits, clamped to the 32-bit range.
 std::int32_t RadioLeadingInt(std::string_view text);
-
-// The start tags ("<outline ...>" or "<outline .../>") of every outline element, in document
-// order; a tag that does not end stops the scan.
-std::vector<std::string_view> ScanOutlineTags(std::string_view xml);
-// The raw value of an attribute of a start tag, matched at a name boundary (so "text" does not
-// match "subtext"); either quote style; empty when absent.
-std::string XmlAttributeValue(std::string_view tag, std::string_view name);
-// Decodes &amp; &lt; &gt; &quot; &apos; and numeric references, in one pass.
-std::string RadioDecodeXmlEntities(std::string_view text);
 
 // Removes leading and trailing spaces and tabs.
 std::string_view RadioTrim(std::string_view text);

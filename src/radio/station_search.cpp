@@ -3,6 +3,8 @@
 #include <cstdint>
 
 #include "common/json.h"
+#include "common/utf.h"
+#include "common/xml_reader.h"
 #include "radio/radio_text.h"
 #include "settings/network_hosts.h"
 
@@ -103,16 +105,23 @@ std::vector<StationResult> ParseRadioBrowserStations(std::string_view json) {
 
 std::vector<StationResult> ParseTuneInOutlines(std::string_view opml) {
     std::vector<StationResult> results;
-    for (const std::string_view tag : ScanOutlineTags(opml)) {
-        if (XmlAttributeValue(tag, "type") != "audio") continue;
-        StationResult row;
-        row.name = OneLine(RadioDecodeXmlEntities(XmlAttributeValue(tag, "text")));
-        row.url = OneLine(RadioDecodeXmlEntities(XmlAttributeValue(tag, "URL")));
-        row.subtitle = OneLine(RadioDecodeXmlEntities(XmlAttributeValue(tag, "subtext")));
-        row.bitrate = RadioLeadingInt(XmlAttributeValue(tag, "bitrate"));
-        row.source = RadioSource::kTuneIn;
-        if (!row.name.empty() && !row.url.empty()) results.push_back(std::move(row));
-    }
+    auto text = [](std::span<const XmlAttribute> attributes, std::string_view name) {
+        return std::string(FindXmlAttribute(attributes, name).value_or(std::string_view()));
+    };
+    const std::string valid = IsValidUtf8(opml) ? std::string() : ValidUtf8(opml);
+    ForEachXmlElement(valid.empty() ? opml : valid, "outline",
+                      [&](std::span<const XmlAttribute> attributes) {
+                          if (text(attributes, "type") != "audio") return;
+                          StationResult row;
+                          row.name = OneLine(text(attributes, "text"));
+                          row.url = OneLine(text(attributes, "URL"));
+                          row.subtitle = OneLine(text(attributes, "subtext"));
+                          row.bitrate = RadioLeadingInt(text(attributes, "bitrate"));
+                          row.source = RadioSource::kTuneIn;
+                          if (!row.name.empty() && !row.url.empty()) {
+                              results.push_back(std::move(row));
+                          }
+                      });
     return results;
 }
 

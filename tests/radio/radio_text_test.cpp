@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "radio/station_search.h"
+
 namespace corvellum {
 namespace {
 
@@ -20,31 +22,26 @@ TEST(RadioText, UrlEncodeQueryKeepsOnlyUnreservedBytes) {
     for (const auto& [in, out] : cases) EXPECT_EQ(UrlEncodeQuery(in), out) << in;
 }
 
-TEST(RadioText, OutlineTagsEndAtTheirOwnStartTag) {
+TEST(RadioText, TuneInOutlinesAreReadAsXml) {
     const std::string opml =
-        "<body><outline text=\"Category\" key=\"k\">\n"
-        "  <outline type=\"audio\" text=\"A &amp; B\" URL=\"http://t/1\" subtext=\"sub\"/>\n"
-        "  <outlines x=\"1\"/><outline text='x > y' type='audio'/>\n"
-        "</outline><outline text=\"cut";
-    const std::vector<std::string_view> tags = ScanOutlineTags(opml);
-    ASSERT_EQ(tags.size(), 3u);
-    EXPECT_EQ(tags[0], "<outline text=\"Category\" key=\"k\">");
-    EXPECT_EQ(XmlAttributeValue(tags[1], "text"), "A &amp; B");
-    EXPECT_EQ(XmlAttributeValue(tags[1], "subtext"), "sub");
-    EXPECT_EQ(XmlAttributeValue(tags[1], "URL"), "http://t/1");
-    EXPECT_EQ(XmlAttributeValue(tags[1], "url"), "");
-    EXPECT_EQ(XmlAttributeValue(tags[2], "text"), "x > y");
-    // "text" is not found inside "subtext".
-    EXPECT_EQ(XmlAttributeValue("<outline subtext=\"only\"/>", "text"), "");
-}
-
-TEST(RadioText, XmlEntitiesAreDecodedOnce) {
-    EXPECT_EQ(RadioDecodeXmlEntities("R&amp;B &apos;n&apos; &quot;Soul&quot; &lt;&gt;"),
-              "R&B 'n' \"Soul\" <>");
-    EXPECT_EQ(RadioDecodeXmlEntities("&amp;amp;"), "&amp;");
-    EXPECT_EQ(RadioDecodeXmlEntities("Caf&#233; &#xE9;"), "Café é");
-    EXPECT_EQ(RadioDecodeXmlEntities("&#0; &#xD800; &bogus; & alone"),
-              "\xEF\xBF\xBD \xEF\xBF\xBD &bogus; & alone");
+        "<opml><body><outline text=\"Category\" key=\"k\">\n"
+        "  <outline type=\"audio\" text=\"R&amp;B &apos;n&apos; Caf&#233; &amp;amp;\" "
+        "URL=\"http://t/1?a=1&amp;b=2\" subtext=\"sub\" bitrate=\"128 kbps\"/>\n"
+        "  <outlines type=\"audio\" text=\"other element\" URL=\"http://t/x\"/>\n"
+        "  <outline type='audio' text='x > y' url='http://t/lower-case-name'/>\n"
+        "  <outline type=\"link\" text=\"More\" URL=\"http://t/more\"/>\n"
+        "  <outline subtext=\"only\" type=\"audio\" URL=\"http://t/no-text\"/>\n"
+        "  <outline type=\"audio\" text=\"Two\" URL=\"http://t/2\"/>\n"
+        "</outline><outline type=\"audio\" text=\"cut";
+    const std::vector<StationResult> rows = ParseTuneInOutlines(opml);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].name, "R&B 'n' Caf\u00e9 &amp;");  // references decoded once
+    EXPECT_EQ(rows[0].url, "http://t/1?a=1&b=2");
+    EXPECT_EQ(rows[0].subtitle, "sub");
+    EXPECT_EQ(rows[0].bitrate, 128);
+    EXPECT_EQ(rows[1].name, "Two");  // read although the document breaks off after it
+    EXPECT_TRUE(ParseTuneInOutlines("<html><body>502</body></html>").empty());
+    EXPECT_TRUE(ParseTuneInOutlines("").empty());
 }
 
 }  // namespace
