@@ -114,21 +114,23 @@ class Reader {
     std::vector<XmlAttribute> attributes_;
 };
 
-std::string Normalized(std::string_view uri) {
-    std::string out(uri);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    while (!out.empty() && out.back() == '/') out.pop_back();
-    return out;
+// The URI without trailing slashes, compared without regard to letter case: this runs for
+// elements of every item, so it allocates nothing.
+bool SameUri(std::string_view a, std::string_view b) {
+    while (!a.empty() && a.back() == '/') a.remove_suffix(1);
+    while (!b.empty() && b.back() == '/') b.remove_suffix(1);
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
 }
 
 }  // namespace
 
 bool IsNamespace(std::string_view uri, std::string_view known) {
     if (uri.empty()) return false;
-    const std::string given = Normalized(uri);
-    if (given == Normalized(known)) return true;
-    return known == kPodcastNamespace && given == Normalized(kOldPodcastNamespace);
+    if (SameUri(uri, known)) return true;
+    return known == kPodcastNamespace && SameUri(uri, kOldPodcastNamespace);
 }
 
 std::optional<std::string_view> FindXmlAttribute(std::span<const XmlAttribute> attributes,
@@ -187,8 +189,9 @@ bool ReadXml(std::string_view utf8, XmlVisitor& visitor) {
     // Entities in attribute values are still expanded; expat bounds how far they may grow.
     XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser, 20.0f);
 
-    // Pieces of at most 1 MiB, read where they lie.
-    constexpr std::size_t kPiece = 1 << 20;
+    // Expat copies each piece into its own buffer: pieces of 64 KiB keep that buffer small and
+    // in cache.
+    constexpr std::size_t kPiece = 1 << 16;
     bool ok = true;
     std::size_t at = 0;
     do {

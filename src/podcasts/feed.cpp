@@ -156,14 +156,15 @@ class FeedReader : public XmlVisitor {
         for (std::string& text : fields_) text.clear();
     }
 
-    std::string Get(Field field) const { return fields_[static_cast<int>(field)]; }
+    std::string Get(Field field) { return std::move(fields_[static_cast<int>(field)]); }
 
     // The field an element of an item fills, or -1.
     int FieldOf(const XmlName& name) const {
-        if (IsNamespace(name.ns, kItunesNamespace)) {
-            return name.local == "duration" ? static_cast<int>(Field::kDuration) : -1;
+        if (name.ns != itemNs_) {
+            const bool duration =
+                name.local == "duration" && IsNamespace(name.ns, kItunesNamespace);
+            return duration ? static_cast<int>(Field::kDuration) : -1;
         }
-        if (name.ns != itemNs_) return -1;
         static constexpr std::pair<std::string_view, Field> kRss[] = {
             {"title", Field::kTitle},
             {"description", Field::kDescription},
@@ -225,10 +226,13 @@ class FeedReader : public XmlVisitor {
         // the element around it is not part of it.
         if (cdataFirst_ != std::string::npos && cdataLast_ != std::string::npos &&
             cdataLast_ >= cdataFirst_) {
-            text_ = text_.substr(cdataFirst_, cdataLast_ - cdataFirst_);
+            text_.erase(cdataLast_);
+            text_.erase(0, cdataFirst_);
         }
         // Many feeds escape their text twice ("&amp;lt;"): the second level is decoded too.
-        std::string text = DecodeXmlEntities(text_);
+        std::string text =
+            text_.find('&') == std::string::npos ? std::move(text_) : DecodeXmlEntities(text_);
+        text_.clear();
         if (captureField_ == kChannelTitle) {
             channelTitle_ = std::move(text);
         } else {
