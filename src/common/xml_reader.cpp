@@ -50,7 +50,16 @@ class Reader {
         text += ';';
         reader->visitor_.Text(text);
     }
-    static void OnDefault(void*, const XML_Char*, int) {}
+    // Everything else in the document lands here; of it only a reference to an external entity
+    // (never fetched) is text, kept as written like the others.
+    static void OnDefault(void* data, const XML_Char* text, int length) {
+        const std::string_view piece(text, static_cast<std::size_t>(length));
+        Reader* reader = static_cast<Reader*>(data);
+        if (!reader->names_.empty() && piece.size() > 2 && piece.front() == '&' &&
+            piece.back() == ';') {
+            reader->visitor_.Text(piece);
+        }
+    }
     static void OnCdataStart(void* data) {
         static_cast<Reader*>(data)->visitor_.CdataBoundary(true);
     }
