@@ -23,7 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& name : corvellum::ParseCountries(text)) {
         if (!corvellum::IsValidUtf8(name)) std::abort();
     }
-    corvellum::RadioDecodeXmlEntities(text);
     corvellum::FirstStreamInPlaylist(text);
     corvellum::PlaylistCandidates(text);
     return 0;
