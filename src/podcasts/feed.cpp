@@ -39,7 +39,8 @@ bool HasScheme(std::string_view url) {
     return false;
 }
 
-// An attribute value from a feed as a fetchable URL, or empty.
+// An attribute value from a feed as a fetchable URL, or empty. Links are escaped twice as often
+// as text ("&amp;amp;"), so the second level is decoded here too.
 std::string WebUrlFrom(std::string_view raw, std::string_view baseUrl) {
     const std::string decoded = DecodeXmlEntities(raw);
     const std::string_view value = Trim(decoded);
