@@ -28,8 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::string text = DecodeFeedBytes(bytes);
     if (!IsValidUtf8(text)) std::abort();
-    TagText(text, "title");
-    DecodeXmlOnce(text);
+    if (!IsValidUtf8(DecodeXmlEntities(text))) std::abort();
     DurationSeconds(text);
     return 0;
 }

@@ -5,8 +5,8 @@ set -eu
 
 PACKAGES="
 build-essential cmake pkg-config git clang clang-format lld ccache
-libgtest-dev libgmock-dev googletest libbenchmark-dev
-libsqlite3-dev libcurl4-openssl-dev libsecret-1-dev libssl-dev libarchive-dev
+libgtest-dev libgmock-dev googletest libbenchmark-dev nlohmann-json3-dev libsimdjson-dev
+rapidjson-dev libexpat1-dev libsqlite3-dev libcurl4-openssl-dev libsecret-1-dev libssl-dev libarchive-dev
 libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
 libsdl2-dev libsamplerate0-dev libsndfile1-dev
 libsoundtouch-dev libsonic-dev librubberband-dev libfftw3-dev libkissfft-dev

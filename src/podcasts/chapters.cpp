@@ -1,29 +1,28 @@
 #include "podcasts/chapters.h"
 
-#include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cstdint>
 #include <string>
 
-#include "podcasts/json_scan.h"
+#include "common/json.h"
 
 namespace corvellum {
 namespace {
 
-Chapter ReadChapter(std::string_view object) {
+Chapter ReadChapter(const JsonValue& object) {
     Chapter chapter;
-    if (const std::size_t at = JsonMemberValue(object, "startTime"); at != std::string_view::npos) {
-        std::size_t from = at;
-        // startTime written as a string ("12.5") appears in the wild too.
-        if (from < object.size() && object[from] == '"') ++from;
-        double value = 0;
-        const auto [ptr, ec] =
-            std::from_chars(object.data() + from, object.data() + object.size(), value);
-        (void)ptr;
-        if (ec == std::errc() && std::isfinite(value) && value >= 0) chapter.start = value;
+    double value = -1;
+    if (const JsonValue* start = JsonMember(object, "startTime")) {
+        if (start->IsNumber()) {
+            value = start->GetDouble();
+        } else if (start->IsString()) {
+            // startTime written as a string ("12.5") appears in the wild too.
+            const char* text = start->GetString();
+            std::from_chars(text, text + start->GetStringLength(), value);
+        }
     }
-    chapter.title = JsonStringMember(object, "title");
+    if (std::isfinite(value) && value >= 0) chapter.start = value;
+    chapter.title = JsonString(object, "title");
     return chapter;
 }
 
@@ -31,8 +30,13 @@ Chapter ReadChapter(std::string_view object) {
 
 bool ParseChapters(std::string_view json, std::vector<Chapter>& chapters) {
     chapters.clear();
-    ForEachJsonObjectIn(json, "chapters",
-                        [&](std::string_view object) { chapters.push_back(ReadChapter(object)); });
+    JsonDocument doc;
+    if (!ParseJson(json, doc)) return false;
+    if (const JsonValue* list = JsonArrayMember(doc, "chapters")) {
+        for (const JsonValue& object : list->GetArray()) {
+            if (object.IsObject()) chapters.push_back(ReadChapter(object));
+        }
+    }
     return !chapters.empty();
 }
 

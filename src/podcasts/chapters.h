@@ -10,8 +10,7 @@
 namespace corvellum {
 
 // Reads the objects of the "chapters" array in document order: startTime (seconds, 0 when
-// absent) and title (JSON escapes decoded). Strings are skipped while the braces are counted,
-// so a "{" in a title does not lose chapters. True when at least one chapter was read.
+// absent; a number or a numeric string) and title. True when at least one chapter was read.
 bool ParseChapters(std::string_view json, std::vector<Chapter>& chapters);
 
 // Fetches the document and reads it; false for an empty url, a failed fetch or no chapters.

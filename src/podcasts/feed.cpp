@@ -2,11 +2,14 @@
 
 #include <curl/curl.h>
 
+#include <array>
 #include <cctype>
 #include <cinttypes>
 #include <cstdio>
 #include <memory>
+#include <span>
 
+#include "common/xml_reader.h"
 #include "podcasts/feed_text.h"
 #include "storage/http_transfer.h"
 
@@ -36,7 +39,8 @@ bool HasScheme(std::string_view url) {
     return false;
 }
 
-// An attribute value from a feed as a fetchable URL, or empty.
+// An attribute value from a feed as a fetchable URL, or empty. Links are escaped twice as often
+// as text ("&amp;amp;"), so the second level is decoded here too.
 std::string WebUrlFrom(std::string_view raw, std::string_view baseUrl) {
     const std::string decoded = DecodeXmlEntities(raw);
     const std::string_view value = Trim(decoded);
@@ -47,80 +51,238 @@ std::string WebUrlFrom(std::string_view raw, std::string_view baseUrl) {
     return IsWebUrl(resolved) ? resolved : std::string();
 }
 
-// The url-like attribute of the first element `open` in `item` whose start tag carries it and,
-// when `rel` is given, whose rel attribute equals it.
-std::string LinkAttribute(std::string_view item, std::string_view open, std::string_view attribute,
-                          std::string_view rel, std::string_view baseUrl) {
-    // Real items carry one to three enclosures; a flood of broken ones is not read further.
-    constexpr int kMaxElements = 16;
-    int seen = 0;
-    for (std::size_t pos = item.find(open); pos != std::string_view::npos && seen < kMaxElements;
-         pos = item.find(open, pos + open.size()), ++seen) {
-        // "<enclosure" must not take "<enclosures>" or a longer name.
-        const std::size_t after = pos + open.size();
-        if (after < item.size() && !std::isspace(static_cast<unsigned char>(item[after])) &&
-            item[after] != '/' && item[after] != '>') {
-            continue;
-        }
-        const std::size_t end = StartTagEnd(item, pos);
-        if (end == std::string_view::npos) continue;
-        const std::string_view tag = item.substr(pos, end - pos);
-        if (!rel.empty()) {
-            const auto relValue = AttributeValue(tag, "rel");
-            if (!relValue || Trim(*relValue) != rel) continue;
-        }
-        if (const auto value = AttributeValue(tag, attribute)) {
-            std::string url = WebUrlFrom(*value, baseUrl);
-            if (!url.empty()) return url;
-        }
-    }
-    return {};
-}
-
-struct FeedSyntax {
-    std::string_view container;     // "<channel" or "<feed"
-    std::string_view containerEnd;  // "</channel>" or "</feed>"
-    std::string_view itemOpen;      // "<item" or "<entry"
-    std::string_view itemClose;     // "</item>" or "</entry>"
-    bool atom = false;
+// What an item's text elements become.
+enum class Field {
+    kTitle,
+    kDescription,
+    kSummary,
+    kContent,
+    kPubDate,
+    kPublished,
+    kUpdated,
+    kGuid,
+    kId,
+    kDuration,
+    kCount
 };
 
-constexpr FeedSyntax kRss{"<channel", "</channel>", "<item", "</item>", false};
-constexpr FeedSyntax kAtom{"<feed", "</feed>", "<entry", "</entry>", true};
+// Reads RSS channels and Atom feeds as the parser walks them: the channel title before the first
+// item, and for each item the first of each text element, its enclosure and chapters links.
+class FeedReader : public XmlVisitor {
+  public:
+    FeedReader(std::string_view baseUrl, std::vector<Episode>& episodes)
+        : baseUrl_(baseUrl), episodes_(episodes) {}
 
-// Atom feeds have no <item>; some podcasts publish only Atom.
-const FeedSyntax& SyntaxOf(std::string_view text) {
-    if (text.find("<item") == std::string_view::npos && text.find("<feed") != std::string::npos &&
-        text.find("<entry") != std::string_view::npos) {
-        return kAtom;
+    void StartElement(const XmlName& name, std::span<const XmlAttribute> attributes) override {
+        ++depth_;
+        if (capturing_) {
+            // Markup inside a text element (HTML in a description) is kept as written.
+            AppendStartTag(name, attributes);
+            return;
+        }
+        if (depth_ == 1)
+            atom_ =
+                name.local == "feed" && (name.ns.empty() || IsNamespace(name.ns, kAtomNamespace));
+        if (itemDepth_ == 0) {
+            if (name.local == (atom_ ? "entry" : "item")) {
+                StartItem(name);
+            } else if (atom_ ? depth_ == 1 : name.local == "channel") {
+                containerDepth_ = depth_;
+            } else if (itemTags_ == 0 && containerDepth_ > 0 && depth_ == containerDepth_ + 1 &&
+                       name.local == "title" && !channelTitleSeen_) {
+                channelTitleSeen_ = true;
+                Capture(kChannelTitle);
+            }
+            return;
+        }
+        ReadInItem(name, attributes);
     }
-    return kRss;
-}
 
-std::string FirstTagText(std::string_view item, std::string_view a, std::string_view b) {
-    std::string text = TagText(item, a);
-    if (text.empty()) text = TagText(item, b);
-    return text;
-}
-
-Episode ReadItem(std::string_view item, const FeedSyntax& syntax, std::string_view baseUrl) {
-    Episode episode;
-    episode.title = TagText(item, "title");
-    if (syntax.atom) {
-        episode.description = FirstTagText(item, "summary", "content");
-        episode.pubDate = FirstTagText(item, "published", "updated");
-        episode.guid = TagText(item, "id");
-        episode.enclosureUrl = LinkAttribute(item, "<link", "href", "enclosure", baseUrl);
-    } else {
-        episode.description = TagText(item, "description");
-        episode.pubDate = TagText(item, "pubDate");
-        episode.guid = TagText(item, "guid");
-        episode.enclosureUrl = EnclosureUrl(item, baseUrl);
+    void EndElement(const XmlName& name) override {
+        if (capturing_ && depth_ == captureDepth_) {
+            EndCapture();
+        } else if (capturing_) {
+            text_ += "</";
+            text_ += name.local;
+            text_ += '>';
+        } else if (depth_ == itemDepth_) {
+            EndItem();
+        }
+        --depth_;
     }
-    episode.durationSeconds = DurationSeconds(TagText(item, "itunes:duration"));
-    episode.chaptersUrl = ChaptersUrl(item, baseUrl);
-    return episode;
-}
+
+    void Text(std::string_view text) override {
+        if (capturing_) text_ += text;
+    }
+
+    void CdataBoundary(bool start) override {
+        if (!capturing_) return;
+        if (start && cdataFirst_ == std::string::npos) cdataFirst_ = text_.size();
+        if (!start) cdataLast_ = text_.size();
+    }
+
+    int itemTags() const { return itemTags_; }
+    bool hasChannel() const { return containerDepth_ > 0; }
+    const std::string& channelTitle() const { return channelTitle_; }
+
+  private:
+    static constexpr int kChannelTitle = static_cast<int>(Field::kCount);
+
+    void StartItem(const XmlName& name) {
+        itemDepth_ = depth_;
+        itemNs_ = name.ns;
+        ++itemTags_;
+        episode_ = Episode();
+        seen_.fill(false);
+        links_ = 0;
+    }
+
+    void EndItem() {
+        itemDepth_ = 0;
+        Episode& e = episode_;
+        e.description = Get(Field::kDescription);
+        if (atom_) {
+            e.description = Get(Field::kSummary);
+            if (e.description.empty()) e.description = Get(Field::kContent);
+            e.pubDate = Get(Field::kPublished);
+            if (e.pubDate.empty()) e.pubDate = Get(Field::kUpdated);
+            e.guid = Get(Field::kId);
+        } else {
+            e.pubDate = Get(Field::kPubDate);
+            e.guid = Get(Field::kGuid);
+        }
+        e.title = Get(Field::kTitle);
+        e.durationSeconds = DurationSeconds(Get(Field::kDuration));
+        if (!e.enclosureUrl.empty() && !e.title.empty()) episodes_.push_back(std::move(e));
+        for (std::string& text : fields_) text.clear();
+    }
+
+    std::string Get(Field field) { return std::move(fields_[static_cast<int>(field)]); }
+
+    // The field an element of an item fills, or -1.
+    int FieldOf(const XmlName& name) const {
+        if (name.ns != itemNs_) {
+            const bool duration =
+                name.local == "duration" && IsNamespace(name.ns, kItunesNamespace);
+            return duration ? static_cast<int>(Field::kDuration) : -1;
+        }
+        static constexpr std::pair<std::string_view, Field> kRss[] = {
+            {"title", Field::kTitle},
+            {"description", Field::kDescription},
+            {"pubDate", Field::kPubDate},
+            {"guid", Field::kGuid}};
+        static constexpr std::pair<std::string_view, Field> kAtom[] = {
+            {"title", Field::kTitle},     {"summary", Field::kSummary},
+            {"content", Field::kContent}, {"published", Field::kPublished},
+            {"updated", Field::kUpdated}, {"id", Field::kId}};
+        for (const auto& [local, field] :
+             atom_ ? std::span<const std::pair<std::string_view, Field>>(kAtom)
+                   : std::span<const std::pair<std::string_view, Field>>(kRss)) {
+            if (name.local == local) return static_cast<int>(field);
+        }
+        return -1;
+    }
+
+    void ReadInItem(const XmlName& name, std::span<const XmlAttribute> attributes) {
+        if (const int field = FieldOf(name); field >= 0) {
+            // The first element of a kind counts, even an empty one.
+            if (!seen_[field]) {
+                seen_[field] = true;
+                Capture(field);
+            }
+            return;
+        }
+        // Real items carry one to three enclosures; a flood of broken ones is not read further.
+        constexpr int kMaxLinks = 16;
+        const bool enclosure =
+            name.ns == itemNs_ &&
+            (atom_ ? name.local == "link" &&
+                         Trim(FindXmlAttribute(attributes, "rel").value_or("")) == "enclosure"
+                   : name.local == "enclosure");
+        if (enclosure && episode_.enclosureUrl.empty() && links_ < kMaxLinks) {
+            ++links_;
+            if (const auto url = FindXmlAttribute(attributes, atom_ ? "href" : "url", true)) {
+                episode_.enclosureUrl = WebUrlFrom(*url, baseUrl_);
+            }
+        } else if (name.local == "chapters" && IsNamespace(name.ns, kPodcastNamespace) &&
+                   episode_.chaptersUrl.empty()) {
+            if (const auto url = FindXmlAttribute(attributes, "url", true)) {
+                episode_.chaptersUrl = WebUrlFrom(*url, baseUrl_);
+            }
+        }
+    }
+
+    void Capture(int field) {
+        capturing_ = true;
+        captureDepth_ = depth_;
+        captureField_ = field;
+        text_.clear();
+        cdataFirst_ = std::string::npos;
+        cdataLast_ = std::string::npos;
+    }
+
+    void EndCapture() {
+        capturing_ = false;
+        // Text that holds a CDATA section is the sections' text: the white space that lays out
+        // the element around it is not part of it.
+        if (cdataFirst_ != std::string::npos && cdataLast_ != std::string::npos &&
+            cdataLast_ >= cdataFirst_) {
+            text_.erase(cdataLast_);
+            text_.erase(0, cdataFirst_);
+        }
+        // Many feeds escape their text twice ("&amp;lt;"): the second level is decoded too.
+        std::string text =
+            text_.find('&') == std::string::npos ? std::move(text_) : DecodeXmlEntities(text_);
+        text_.clear();
+        if (captureField_ == kChannelTitle) {
+            channelTitle_ = std::move(text);
+        } else {
+            fields_[captureField_] = std::move(text);
+        }
+    }
+
+    void AppendStartTag(const XmlName& name, std::span<const XmlAttribute> attributes) {
+        text_ += '<';
+        text_ += name.local;
+        for (const XmlAttribute& attribute : attributes) {
+            text_ += ' ';
+            text_ += attribute.name.local;
+            text_ += "=\"";
+            for (const char c : attribute.value) {
+                if (c == '"') {
+                    text_ += "&quot;";
+                } else if (c == '&') {
+                    text_ += "&amp;";
+                } else {
+                    text_ += c;
+                }
+            }
+            text_ += '"';
+        }
+        text_ += '>';
+    }
+
+    std::string_view baseUrl_;
+    std::vector<Episode>& episodes_;
+    int depth_ = 0;
+    bool atom_ = false;
+    int containerDepth_ = 0;
+    bool channelTitleSeen_ = false;
+    std::string channelTitle_;
+    int itemDepth_ = 0;
+    std::string itemNs_;
+    int itemTags_ = 0;
+    Episode episode_;
+    std::array<bool, static_cast<int>(Field::kCount)> seen_{};
+    std::array<std::string, static_cast<int>(Field::kCount)> fields_;
+    int links_ = 0;
+    bool capturing_ = false;
+    int captureDepth_ = 0;
+    int captureField_ = 0;
+    std::string text_;
+    std::size_t cdataFirst_ = std::string::npos;  // where in text_ the first CDATA section began
+    std::size_t cdataLast_ = std::string::npos;   // and where the last one ended
+};
 
 }  // namespace
 
@@ -167,14 +329,6 @@ std::string ResolveUrl(std::string_view base, std::string_view ref) {
     return result;
 }
 
-std::string EnclosureUrl(std::string_view item, std::string_view baseUrl) {
-    return LinkAttribute(item, "<enclosure", "url", {}, baseUrl);
-}
-
-std::string ChaptersUrl(std::string_view item, std::string_view baseUrl) {
-    return LinkAttribute(item, "<podcast:chapters", "url", {}, baseUrl);
-}
-
 bool ParseFeed(std::string_view bytes, std::string_view feedUrl, std::string& title,
                std::vector<Episode>& episodes, FetchDiagnostics* diagnostics) {
     episodes.clear();
@@ -185,39 +339,13 @@ bool ParseFeed(std::string_view bytes, std::string_view feedUrl, std::string& ti
         decoded = DecodeFeedBytes(bytes);
         text = decoded;
     }
-    const FeedSyntax& syntax = SyntaxOf(text);
-
-    // The channel title sits before the first item; a feed without items keeps the old title.
-    // The closing tag is looked for from the end: near there in any feed, so a large feed is not
-    // scanned once more just to find it.
-    if (const std::size_t open = text.find(syntax.container); open != std::string_view::npos) {
-        const std::size_t firstItem = text.find(syntax.itemOpen, open);
-        const std::size_t close = text.rfind(syntax.containerEnd);
-        if (firstItem != std::string_view::npos && close != std::string_view::npos &&
-            close > firstItem) {
-            title = TagText(text.substr(open, firstItem - open), "title");
-        }
-    }
-
-    std::int32_t itemTags = 0;
-    // Every search goes on from where the previous item ended: the scan stays linear however
-    // many items the feed has.
-    std::size_t pos = 0;
-    while (pos + syntax.itemOpen.size() <= text.size()) {
-        const std::size_t start = text.find(syntax.itemOpen, pos);
-        if (start == std::string_view::npos) break;
-        ++itemTags;
-        const std::size_t end = text.find(syntax.itemClose, start);
-        if (end == std::string_view::npos) break;
-        const std::string_view item = text.substr(start, end + syntax.itemClose.size() - start);
-        pos = end;
-        Episode episode = ReadItem(item, syntax, feedUrl);
-        if (!episode.enclosureUrl.empty() && !episode.title.empty()) {
-            episodes.push_back(std::move(episode));
-        }
-    }
+    // A document that breaks off or is not well-formed further on keeps the items read before.
+    FeedReader reader(feedUrl, episodes);
+    ReadXml(text, reader);
+    // The channel title counts only in a feed with items; a feed without any keeps the old one.
+    if (reader.hasChannel() && reader.itemTags() > 0) title = reader.channelTitle();
     if (diagnostics) {
-        diagnostics->itemTags = itemTags;
+        diagnostics->itemTags = reader.itemTags();
         diagnostics->episodesExtracted = static_cast<std::int32_t>(episodes.size());
     }
     return !episodes.empty();

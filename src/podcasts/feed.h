@@ -1,4 +1,4 @@
-// Podcast feeds: RSS items (and Atom entries) read into episodes by a small text scanner, the
+// Podcast feeds: RSS items (and Atom entries) read into episodes by a streaming XML reader, the
 // fetch with the subscription's credentials, and the report shown when a feed gives nothing.
 #pragma once
 
@@ -21,20 +21,14 @@ struct Episode {
     std::string chaptersUrl;  // the podcast:chapters document, or empty
 };
 
-// The audio URL of an item: the url attribute of the first enclosure element that has one (only
-// that element's own start tag is read), entities decoded, surrounding white space removed. A
-// relative URL is resolved against baseUrl; with no usable base, or when the result is not http
-// or https, the item has no enclosure (empty).
-std::string EnclosureUrl(std::string_view item, std::string_view baseUrl = {});
-
-// The same for the item's podcast:chapters element.
-std::string ChaptersUrl(std::string_view item, std::string_view baseUrl = {});
-
 // Reads the episodes of a feed given as bytes of any encoding (see DecodeFeedBytes). The channel
 // title is stored in `title` only when the feed has a channel (or Atom feed) with at least one
 // item, else `title` keeps the caller's value. Episodes without a title or enclosure are left
-// out. feedUrl resolves relative enclosure links. Fills itemTags and episodesExtracted.
-// True when at least one episode was read.
+// out. The enclosure is the url of an item's first enclosure element that has one (in Atom, of a
+// link with rel "enclosure"), the chapters link that of its podcast:chapters element: resolved
+// against feedUrl, http or https only. A document that breaks off or is not well-formed keeps
+// the items read before the fault. Fills itemTags and episodesExtracted. True when at least one
+// episode was read.
 bool ParseFeed(std::string_view bytes, std::string_view feedUrl, std::string& title,
                std::vector<Episode>& episodes, FetchDiagnostics* diagnostics = nullptr);
 

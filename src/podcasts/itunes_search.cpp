@@ -2,8 +2,8 @@
 
 #include <cctype>
 
+#include "common/json.h"
 #include "podcasts/feed.h"
-#include "podcasts/json_scan.h"
 #include "settings/network_hosts.h"
 
 namespace corvellum {
@@ -29,13 +29,17 @@ std::string EncodeSearchTerm(std::string_view term) {
 
 std::vector<PodcastSearchResult> ParseITunesResults(std::string_view json) {
     std::vector<PodcastSearchResult> results;
-    ForEachJsonObjectIn(json, "results", [&](std::string_view object) {
+    JsonDocument doc;
+    if (!ParseJson(json, doc)) return results;
+    const JsonValue* list = JsonArrayMember(doc, "results");
+    if (!list) return results;
+    for (const JsonValue& object : list->GetArray()) {
         PodcastSearchResult result;
-        result.name = JsonStringMember(object, "collectionName");
-        result.feedUrl = LowerCaseScheme(JsonStringMember(object, "feedUrl"));
-        result.artist = JsonStringMember(object, "artistName");
+        result.name = JsonString(object, "collectionName");
+        result.feedUrl = LowerCaseScheme(JsonString(object, "feedUrl"));
+        result.artist = JsonString(object, "artistName");
         if (!result.name.empty() && IsWebUrl(result.feedUrl)) results.push_back(std::move(result));
-    });
+    }
     return results;
 }
 

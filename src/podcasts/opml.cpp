@@ -5,6 +5,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "common/xml_reader.h"
 #include "podcasts/feed.h"
 #include "podcasts/feed_text.h"
 #include "settings/atomic_file.h"
@@ -97,34 +98,19 @@ bool WriteOpmlFile(const std::filesystem::path& path,
 
 std::vector<FeedOutline> ParseOpml(std::string_view bytes) {
     std::vector<FeedOutline> outlines;
-    const std::string text = DecodeFeedBytes(bytes);
-    const std::string_view view = text;
-    constexpr std::string_view kOpen = "<outline";
-    std::size_t pos = 0;
-    while (true) {
-        const std::size_t start = view.find(kOpen, pos);
-        if (start == std::string_view::npos) break;
-        const std::size_t after = start + kOpen.size();
-        if (after < view.size() && !std::isspace(static_cast<unsigned char>(view[after])) &&
-            view[after] != '/' && view[after] != '>') {
-            pos = after;  // "<outlines" or another longer name
-            continue;
-        }
-        const std::size_t end = StartTagEnd(view, start);
-        if (end == std::string_view::npos) break;
-        const std::string_view tag = view.substr(start, end - start);
-        pos = end;
-        const auto rawUrl = AttributeValue(tag, "xmlUrl");
-        if (!rawUrl) continue;
-        const std::string url = LowerCaseScheme(Trimmed(DecodeXmlOnce(*rawUrl)));
-        if (url.empty() || !IsWebUrl(url) || HasControlCharacter(url)) continue;
-        std::string title;
-        if (const auto text = AttributeValue(tag, "text")) title = DecodeXmlOnce(*text);
-        if (title.empty()) {
-            if (const auto alt = AttributeValue(tag, "title")) title = DecodeXmlOnce(*alt);
-        }
-        outlines.push_back({std::move(title), url});
-    }
+    ForEachXmlElement(
+        DecodeFeedBytes(bytes), "outline", [&](std::span<const XmlAttribute> attributes) {
+            const auto rawUrl = FindXmlAttribute(attributes, "xmlUrl", true);
+            if (!rawUrl) return;
+            const std::string url = LowerCaseScheme(Trimmed(*rawUrl));
+            if (url.empty() || !IsWebUrl(url) || HasControlCharacter(url)) return;
+            std::string title(
+                FindXmlAttribute(attributes, "text", true).value_or(std::string_view()));
+            if (title.empty()) {
+                title = FindXmlAttribute(attributes, "title", true).value_or(std::string_view());
+            }
+            outlines.push_back({std::move(title), url});
+        });
     return outlines;
 }
 

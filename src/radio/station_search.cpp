@@ -1,5 +1,10 @@
 #include "radio/station_search.h"
 
+#include <cstdint>
+
+#include "common/json.h"
+#include "common/utf.h"
+#include "common/xml_reader.h"
 #include "radio/radio_text.h"
 #include "settings/network_hosts.h"
 
@@ -21,12 +26,6 @@ bool AllDigits(std::string_view text) {
     return true;
 }
 
-// Position of the first `"word"` at or after `from`; npos when absent.
-std::size_t FindQuoted(std::string_view text, std::string_view word, std::size_t from = 0) {
-    const std::string quoted = "\"" + std::string(word) + "\"";
-    return text.find(quoted, from);
-}
-
 // Line breaks and other control characters in a directory's text would break the one-line list
 // and the M3U export; they become spaces.
 std::string OneLine(std::string text) {
@@ -44,16 +43,60 @@ RadioHosts RadioHostsFrom(const NetworkSection& network) {
             ServiceBaseUrl(network, WebService::IHeart)};
 }
 
+namespace {
+
+// A whole number as the directories send it, a number or a numeric string; 0 otherwise, clamped
+// to the 32-bit range.
+std::int32_t IntMember(const JsonValue& object, std::string_view key) {
+    const JsonValue* value = JsonMember(object, key);
+    if (!value) return 0;
+    if (value->IsString()) return RadioLeadingInt(JsonText(*value));
+    if (!value->IsNumber()) return 0;
+    const double number = value->GetDouble();
+    if (!(number > INT32_MIN)) return number < 0 ? INT32_MIN : 0;
+    if (number >= INT32_MAX) return INT32_MAX;
+    return static_cast<std::int32_t>(number);
+}
+
+// An id as text: a string as it stands, a whole number in digits.
+std::string IdText(const JsonValue& object, std::string_view key) {
+    const JsonValue* value = JsonMember(object, key);
+    if (!value) return {};
+    if (value->IsString()) return JsonText(*value);
+    if (value->IsUint64()) return std::to_string(value->GetUint64());
+    if (value->IsInt64()) return std::to_string(value->GetInt64());
+    return {};
+}
+
+// The array of station objects in an iHeartRadio search answer: "hits", else the stations'
+// "results" (or the stations themselves when they are a list).
+const JsonValue* IHeartStationList(const JsonValue& doc) {
+    if (const JsonValue* hits = JsonArrayMember(doc, "hits")) return hits;
+    const JsonValue* stations = JsonMember(doc, "stations");
+    if (!stations) {
+        if (const JsonValue* results = JsonObjectMember(doc, "results")) {
+            stations = JsonMember(*results, "stations");
+        }
+    }
+    if (!stations) return nullptr;
+    if (stations->IsArray()) return stations;
+    return JsonArrayMember(*stations, "results");
+}
+
+}  // namespace
+
 std::vector<StationResult> ParseRadioBrowserStations(std::string_view json) {
     std::vector<StationResult> results;
-    for (const std::string_view object : ScanJsonObjects(json)) {
+    JsonDocument doc;
+    if (!ParseJsonArrayPrefix(json, doc)) return results;
+    for (const JsonValue& object : doc.GetArray()) {
         StationResult row;
-        row.name = OneLine(RadioJsonString(object, "name"));
-        row.url = OneLine(RadioJsonString(object, "url_resolved"));
-        if (row.url.empty()) row.url = OneLine(RadioJsonString(object, "url"));
-        row.subtitle = OneLine(RadioJsonString(object, "country"));
-        row.codec = OneLine(RadioJsonString(object, "codec"));
-        row.bitrate = RadioJsonInt(object, "bitrate");
+        row.name = OneLine(JsonString(object, "name"));
+        row.url = OneLine(JsonString(object, "url_resolved"));
+        if (row.url.empty()) row.url = OneLine(JsonString(object, "url"));
+        row.subtitle = OneLine(JsonString(object, "country"));
+        row.codec = OneLine(JsonString(object, "codec"));
+        row.bitrate = IntMember(object, "bitrate");
         row.source = RadioSource::kRadioBrowser;
         if (!row.name.empty() && !row.url.empty()) results.push_back(std::move(row));
     }
@@ -62,47 +105,42 @@ std::vector<StationResult> ParseRadioBrowserStations(std::string_view json) {
 
 std::vector<StationResult> ParseTuneInOutlines(std::string_view opml) {
     std::vector<StationResult> results;
-    for (const std::string_view tag : ScanOutlineTags(opml)) {
-        if (XmlAttributeValue(tag, "type") != "audio") continue;
-        StationResult row;
-        row.name = OneLine(RadioDecodeXmlEntities(XmlAttributeValue(tag, "text")));
-        row.url = OneLine(RadioDecodeXmlEntities(XmlAttributeValue(tag, "URL")));
-        row.subtitle = OneLine(RadioDecodeXmlEntities(XmlAttributeValue(tag, "subtext")));
-        row.bitrate = RadioLeadingInt(XmlAttributeValue(tag, "bitrate"));
-        row.source = RadioSource::kTuneIn;
-        if (!row.name.empty() && !row.url.empty()) results.push_back(std::move(row));
-    }
+    auto text = [](std::span<const XmlAttribute> attributes, std::string_view name) {
+        return std::string(FindXmlAttribute(attributes, name).value_or(std::string_view()));
+    };
+    const std::string valid = IsValidUtf8(opml) ? std::string() : ValidUtf8(opml);
+    ForEachXmlElement(valid.empty() ? opml : valid, "outline",
+                      [&](std::span<const XmlAttribute> attributes) {
+                          if (text(attributes, "type") != "audio") return;
+                          StationResult row;
+                          row.name = OneLine(text(attributes, "text"));
+                          row.url = OneLine(text(attributes, "URL"));
+                          row.subtitle = OneLine(text(attributes, "subtext"));
+                          row.bitrate = RadioLeadingInt(text(attributes, "bitrate"));
+                          row.source = RadioSource::kTuneIn;
+                          if (!row.name.empty() && !row.url.empty()) {
+                              results.push_back(std::move(row));
+                          }
+                      });
     return results;
 }
 
 std::vector<StationResult> ParseIHeartStations(std::string_view json) {
-    std::size_t open = std::string_view::npos;
-    if (const std::size_t hits = FindQuoted(json, "hits"); hits != std::string_view::npos) {
-        open = json.find('[', hits);
-    }
-    if (open == std::string_view::npos) {
-        if (const std::size_t stations = FindQuoted(json, "stations");
-            stations != std::string_view::npos) {
-            if (const std::size_t found = FindQuoted(json, "results", stations);
-                found != std::string_view::npos) {
-                open = json.find('[', found);
-            }
-            if (open == std::string_view::npos) open = json.find('[', stations);
-        }
-    }
     std::vector<StationResult> results;
-    if (open == std::string_view::npos) return results;
-    const std::string_view array = JsonArrayAt(json, open);
-    for (const std::string_view object : ScanJsonObjects(array)) {
+    JsonDocument doc;
+    if (!ParseJson(json, doc)) return results;
+    const JsonValue* list = IHeartStationList(doc);
+    if (!list) return results;
+    for (const JsonValue& object : list->GetArray()) {
         StationResult row;
-        row.name = OneLine(RadioJsonString(object, "name"));
-        if (row.name.empty()) row.name = OneLine(RadioJsonString(object, "description"));
-        row.stationId = RadioJsonValue(object, "id");
-        const std::string city = OneLine(RadioJsonString(object, "city"));
-        const std::string state = OneLine(RadioJsonString(object, "state"));
+        row.name = OneLine(JsonString(object, "name"));
+        if (row.name.empty()) row.name = OneLine(JsonString(object, "description"));
+        row.stationId = IdText(object, "id");
+        const std::string city = OneLine(JsonString(object, "city"));
+        const std::string state = OneLine(JsonString(object, "state"));
         row.subtitle = city;
         if (!state.empty()) row.subtitle += (city.empty() ? "" : ", ") + state;
-        const std::string callLetters = OneLine(RadioJsonString(object, "callLetters"));
+        const std::string callLetters = OneLine(JsonString(object, "callLetters"));
         if (!callLetters.empty() && row.name.find(callLetters) == std::string::npos) {
             row.name = callLetters + " - " + row.name;
         }
@@ -115,8 +153,10 @@ std::vector<StationResult> ParseIHeartStations(std::string_view json) {
 
 std::vector<std::string> ParseCountries(std::string_view json) {
     std::vector<std::string> names;
-    for (const std::string_view object : ScanJsonObjects(json)) {
-        std::string name = OneLine(RadioJsonString(object, "name"));
+    JsonDocument doc;
+    if (!ParseJsonArrayPrefix(json, doc)) return names;
+    for (const JsonValue& object : doc.GetArray()) {
+        std::string name = OneLine(JsonString(object, "name"));
         if (!name.empty()) names.push_back(std::move(name));
     }
     return names;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "common/json.h"
 #include "radio/radio_text.h"
 
 namespace corvellum {
@@ -62,17 +63,21 @@ bool AllDigits(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The part of an iHeartRadio station answer from its "streams" key on; empty when there is none.
-std::string IHeartStreamsPart(RadioFetcher& fetcher, const RadioHosts& hosts,
-                              std::string_view stationId) {
-    if (!AllDigits(stationId)) return {};
+// The "streams" object of an iHeartRadio station answer (at the top or in its first hit); false
+// when there is none.
+bool IHeartStreams(RadioFetcher& fetcher, const RadioHosts& hosts, std::string_view stationId,
+                   JsonDocument& doc, const JsonValue*& streams) {
+    if (!AllDigits(stationId)) return false;
     RadioFetchResponse response =
         fetcher.fetch(hosts.iHeart + "/api/v2/content/liveStations/" + std::string(stationId),
                       kJsonAccept, RadioFetchKind::kDocument);
-    if (!response.ok) return {};
-    const std::size_t at = response.body.find("\"streams\"");
-    if (at == std::string::npos) return {};
-    return response.body.substr(at);
+    if (!response.ok || !ParseJson(response.body, doc)) return false;
+    streams = JsonObjectMember(doc, "streams");
+    if (!streams) {
+        const JsonValue* hits = JsonArrayMember(doc, "hits");
+        if (hits && !hits->Empty()) streams = JsonObjectMember((*hits)[0], "streams");
+    }
+    return streams != nullptr;
 }
 
 // A url as the engine will be given it: no control characters, no surrounding blanks.
@@ -183,11 +188,12 @@ std::string ResolvePlaylistUrl(RadioFetcher& fetcher, std::string_view url) {
 
 std::string IHeartStreamUrl(RadioFetcher& fetcher, const RadioHosts& hosts,
                             std::string_view stationId) {
-    const std::string streams = IHeartStreamsPart(fetcher, hosts, stationId);
-    if (streams.empty()) return {};
+    JsonDocument doc;
+    const JsonValue* streams = nullptr;
+    if (!IHeartStreams(fetcher, hosts, stationId, doc, streams)) return {};
     for (const char* key :
          {"shoutcast_stream", "secure_shoutcast_stream", "pls_stream", "hls_stream"}) {
-        std::string url = RadioJsonString(streams, key);
+        std::string url = JsonString(*streams, key);
         if (IsFetchedStreamUrl(url)) return url;
     }
     return {};
@@ -206,10 +212,11 @@ std::vector<StreamCandidate> IHeartStreamCandidates(RadioFetcher& fetcher, const
         {"secure_hls_stream", "HLS (Secure)"},
     };
     std::vector<StreamCandidate> candidates;
-    const std::string streams = IHeartStreamsPart(fetcher, hosts, stationId);
-    if (streams.empty()) return candidates;
+    JsonDocument doc;
+    const JsonValue* streams = nullptr;
+    if (!IHeartStreams(fetcher, hosts, stationId, doc, streams)) return candidates;
     for (const auto& [key, label] : kStreams) {
-        std::string url = RadioJsonString(streams, key);
+        std::string url = JsonString(*streams, key);
         if (IsFetchedStreamUrl(url)) AppendUnique(candidates, {std::move(url), label});
     }
     return candidates;

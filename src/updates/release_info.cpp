@@ -3,118 +3,34 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <functional>
 
-#include "common/json_string.h"
+#include "common/json.h"
 
 namespace corvellum {
 namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
-constexpr int kMaxDepth = 64;
 
-std::size_t SkipSpace(std::string_view text, std::size_t pos) {
-    while (pos < text.size() &&
-           (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\n' || text[pos] == '\r')) {
-        ++pos;
-    }
-    return pos;
-}
-
-// The position just past the JSON value that starts at pos; npos when it is malformed.
-std::size_t SkipValue(std::string_view text, std::size_t pos, int depth = 0) {
-    pos = SkipSpace(text, pos);
-    if (pos >= text.size() || depth > kMaxDepth) return npos;
-    const char c = text[pos];
-    if (c == '"') {
-        const std::size_t end = JsonStringEnd(text, pos);
-        return end == npos ? npos : end + 1;
-    }
-    if (c == '{' || c == '[') {
-        const char close = c == '{' ? '}' : ']';
-        pos = SkipSpace(text, pos + 1);
-        if (pos < text.size() && text[pos] == close) return pos + 1;
-        while (pos < text.size()) {
-            if (c == '{') {
-                pos = SkipSpace(text, pos);
-                if (pos >= text.size() || text[pos] != '"') return npos;
-                pos = SkipValue(text, pos, depth + 1);
-                if (pos == npos) return npos;
-                pos = SkipSpace(text, pos);
-                if (pos >= text.size() || text[pos] != ':') return npos;
-                ++pos;
-            }
-            pos = SkipValue(text, pos, depth + 1);
-            if (pos == npos) return npos;
-            pos = SkipSpace(text, pos);
-            if (pos >= text.size()) return npos;
-            if (text[pos] == close) return pos + 1;
-            if (text[pos] != ',') return npos;
-            ++pos;
+// A release object as read; nullopt when it is not an object.
+std::optional<ReleaseInfo> ReadRelease(const JsonValue& object) {
+    if (!object.IsObject()) return std::nullopt;
+    ReleaseInfo release;
+    release.tag = JsonString(object, "tag_name");
+    release.notes = JsonString(object, "body");
+    const JsonValue* draft = JsonMember(object, "draft");
+    release.draft = draft && draft->IsTrue();
+    const JsonValue* prerelease = JsonMember(object, "prerelease");
+    release.prerelease = prerelease && prerelease->IsTrue();
+    if (const JsonValue* assets = JsonArrayMember(object, "assets")) {
+        for (const JsonValue& element : assets->GetArray()) {
+            ReleaseAsset asset;
+            asset.name = JsonString(element, "name");
+            asset.url = JsonString(element, "browser_download_url");
+            if (!asset.name.empty() && !asset.url.empty())
+                release.assets.push_back(std::move(asset));
         }
-        return npos;
     }
-    // Numbers, true, false, null.
-    const std::size_t start = pos;
-    while (pos < text.size() && (std::isalnum(static_cast<unsigned char>(text[pos])) ||
-                                 text[pos] == '.' || text[pos] == '-' || text[pos] == '+')) {
-        ++pos;
-    }
-    return pos == start ? npos : pos;
-}
-
-// Calls visit(key, value text) for each member of the object at text[pos]; false when malformed.
-bool ForEachMember(std::string_view text, std::size_t pos,
-                   const std::function<void(std::string_view, std::string_view)>& visit) {
-    pos = SkipSpace(text, pos);
-    if (pos >= text.size() || text[pos] != '{') return false;
-    pos = SkipSpace(text, pos + 1);
-    if (pos < text.size() && text[pos] == '}') return true;
-    while (pos < text.size()) {
-        pos = SkipSpace(text, pos);
-        if (pos >= text.size() || text[pos] != '"') return false;
-        const std::size_t keyEnd = JsonStringEnd(text, pos);
-        if (keyEnd == npos) return false;
-        const std::string_view key = text.substr(pos + 1, keyEnd - pos - 1);
-        pos = SkipSpace(text, keyEnd + 1);
-        if (pos >= text.size() || text[pos] != ':') return false;
-        const std::size_t valueStart = SkipSpace(text, pos + 1);
-        const std::size_t valueEnd = SkipValue(text, valueStart);
-        if (valueEnd == npos) return false;
-        visit(key, text.substr(valueStart, valueEnd - valueStart));
-        pos = SkipSpace(text, valueEnd);
-        if (pos >= text.size()) return false;
-        if (text[pos] == '}') return true;
-        if (text[pos] != ',') return false;
-        ++pos;
-    }
-    return false;
-}
-
-// Calls visit(element text) for each element of the array at text[pos]; false when malformed.
-bool ForEachElement(std::string_view text, std::size_t pos,
-                    const std::function<void(std::string_view)>& visit) {
-    pos = SkipSpace(text, pos);
-    if (pos >= text.size() || text[pos] != '[') return false;
-    pos = SkipSpace(text, pos + 1);
-    if (pos < text.size() && text[pos] == ']') return true;
-    while (pos < text.size()) {
-        const std::size_t start = SkipSpace(text, pos);
-        const std::size_t end = SkipValue(text, start);
-        if (end == npos) return false;
-        visit(text.substr(start, end - start));
-        pos = SkipSpace(text, end);
-        if (pos >= text.size()) return false;
-        if (text[pos] == ']') return true;
-        if (text[pos] != ',') return false;
-        ++pos;
-    }
-    return false;
-}
-
-std::string StringValue(std::string_view value) {
-    if (value.size() < 2 || value.front() != '"') return {};
-    return DecodeJsonString(value.substr(1, value.size() - 2));
+    return release;
 }
 
 std::string Lower(std::string_view text) {
@@ -166,41 +82,20 @@ bool IsNewerVersion(std::string_view a, std::string_view b) {
 }
 
 std::optional<ReleaseInfo> ParseRelease(std::string_view json) {
-    ReleaseInfo release;
-    bool assetsOk = true;
-    const bool ok = ForEachMember(json, 0, [&](std::string_view key, std::string_view value) {
-        if (key == "tag_name") {
-            release.tag = StringValue(value);
-        } else if (key == "body") {
-            release.notes = StringValue(value);
-        } else if (key == "draft") {
-            release.draft = value == "true";
-        } else if (key == "prerelease") {
-            release.prerelease = value == "true";
-        } else if (key == "assets") {
-            assetsOk = ForEachElement(value, 0, [&](std::string_view element) {
-                ReleaseAsset asset;
-                ForEachMember(element, 0, [&](std::string_view k, std::string_view v) {
-                    if (k == "name") asset.name = StringValue(v);
-                    if (k == "browser_download_url") asset.url = StringValue(v);
-                });
-                if (!asset.name.empty() && !asset.url.empty()) {
-                    release.assets.push_back(std::move(asset));
-                }
-            });
-        }
-    });
-    if (!ok || !assetsOk) return std::nullopt;
-    return release;
+    JsonDocument doc;
+    if (!ParseJson(json, doc)) return std::nullopt;
+    return ReadRelease(doc);
 }
 
 std::vector<ReleaseInfo> ParseReleaseList(std::string_view json) {
     std::vector<ReleaseInfo> releases;
-    ForEachElement(json, 0, [&](std::string_view element) {
-        if (std::optional<ReleaseInfo> release = ParseRelease(element)) {
+    JsonDocument doc;
+    if (!ParseJson(json, doc) || !doc.IsArray()) return releases;
+    for (const JsonValue& element : doc.GetArray()) {
+        if (std::optional<ReleaseInfo> release = ReadRelease(element)) {
             releases.push_back(std::move(*release));
         }
-    });
+    }
     return releases;
 }
 

@@ -29,8 +29,8 @@ bool IsNewerVersion(std::string_view a, std::string_view b);
 
 // One release object ("/releases/latest"); nullopt when the text is not a JSON object.
 std::optional<ReleaseInfo> ParseRelease(std::string_view json);
-// Every release of a "/releases" list, in the answer's order; strings are skipped properly, so
-// braces inside release notes do not disturb the reading.
+// Every release of a "/releases" list, in the answer's order; nothing when the list is not
+// valid JSON.
 std::vector<ReleaseInfo> ParseReleaseList(std::string_view json);
 // The first release that is neither a draft nor a prerelease.
 std::optional<ReleaseInfo> NewestPublishedRelease(const std::vector<ReleaseInfo>& releases);

@@ -4,12 +4,13 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
+#include <initializer_list>
 #include <unordered_set>
 
-#include "common/json_string.h"
+#include "common/json.h"
 #include "common/log.h"
 #include "common/time_text.h"
+#include "common/utf.h"
 #include "storage/http.h"
 #include "youtube/ytdlp.h"
 
@@ -17,7 +18,6 @@ namespace corvellum {
 namespace {
 
 constexpr std::string_view kShortLinkDomain = "youtu.be/";
-constexpr std::size_t kVideoIdWindow = 500;
 
 // The id starts at `start` and ends before the first of `stops` or at the end.
 std::string IdUntil(std::string_view text, std::size_t start, std::string_view stops) {
@@ -26,42 +26,31 @@ std::string IdUntil(std::string_view text, std::size_t start, std::string_view s
         text.substr(start, end == std::string_view::npos ? text.size() - start : end - start));
 }
 
-void AppendUtf8(std::string& out, unsigned long code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
-// A numeric value (yt-dlp's "duration" in seconds) as time text.
-std::string NumberAsTime(std::string_view text, std::size_t start) {
-    std::size_t end = start;
-    while (end < text.size() &&
-           (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.' ||
-            text[end] == '-' || text[end] == '+' || text[end] == 'e' || text[end] == 'E')) {
-        ++end;
-    }
-    const std::string number(text.substr(start, end - start));
-    char* parsedEnd = nullptr;
-    const double seconds = std::strtod(number.c_str(), &parsedEnd);
+// A number of seconds (yt-dlp's "duration") as time text; empty for a value no duration has.
+std::string SecondsAsTime(double seconds) {
     // Nothing lasts a century; a value beyond any time text is not a duration.
     constexpr double kLongestSeconds = 100.0 * 365 * 24 * 3600;
-    if (parsedEnd == number.c_str() || !std::isfinite(seconds) || seconds < 0 ||
-        seconds > kLongestSeconds) {
-        return {};
-    }
+    if (!std::isfinite(seconds) || seconds < 0 || seconds > kLongestSeconds) return {};
     return FormatTime(seconds);
+}
+
+// A member as result text: a string with line breaks read as spaces, a number as a duration.
+std::string ResultText(const JsonValue& object, std::string_view key) {
+    const JsonValue* value = JsonMember(object, key);
+    if (!value) return {};
+    if (value->IsNumber()) return SecondsAsTime(value->GetDouble());
+    std::string text = JsonText(*value);
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
+// The first non-empty ResultText in the order of the keys.
+std::string FirstResultText(const JsonValue& object, std::initializer_list<std::string_view> keys) {
+    for (const std::string_view key : keys) {
+        std::string text = ResultText(object, key);
+        if (!text.empty()) return text;
+    }
+    return {};
 }
 
 std::vector<YouTubeResult> SearchWithYtdlp(std::string_view query, int wanted,
@@ -140,37 +129,6 @@ std::string UrlEncode(std::string_view text) {
     return out;
 }
 
-std::string JsonStringValue(std::string_view text, std::string_view key) {
-    const std::string quoted = "\"" + std::string(key) + "\"";
-    const std::size_t keyAt = text.find(quoted);
-    if (keyAt == std::string_view::npos) return {};
-    std::size_t at = text.find(':', keyAt + quoted.size());
-    if (at == std::string_view::npos) return {};
-    at = text.find_first_not_of(" \t\r\n", at + 1);
-    if (at == std::string_view::npos) return {};
-    const char first = text[at];
-    if (first == '"') {
-        const std::size_t end = JsonStringEnd(text, at);
-        const std::string_view raw =
-            end == std::string_view::npos ? text.substr(at + 1) : text.substr(at + 1, end - at - 1);
-        std::string value = DecodeJsonString(raw);
-        // Line breaks in a title are read as spaces.
-        std::replace(value.begin(), value.end(), '\n', ' ');
-        return value;
-    }
-    if (first == '-' || (first >= '0' && first <= '9')) return NumberAsTime(text, at);
-    return {};
-}
-
-std::string JsonStringValueAny(std::string_view text,
-                               std::initializer_list<std::string_view> keys) {
-    for (const std::string_view key : keys) {
-        std::string value = JsonStringValue(text, key);
-        if (!value.empty()) return value;
-    }
-    return {};
-}
-
 std::string DecodeHtmlEntities(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -205,7 +163,7 @@ std::string DecodeHtmlEntities(std::string_view text) {
                 std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
             if (ec == std::errc() && ptr == digits.data() + digits.size() && !digits.empty() &&
                 code > 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF)) {
-                AppendUtf8(decoded, code);
+                AppendUtf8(decoded, static_cast<char32_t>(code));
             }
         }
         if (decoded.empty()) {
@@ -230,28 +188,25 @@ std::string YouTubeApiSearchUrl(std::string_view apiBase, std::string_view apiKe
 
 bool ParseApiSearchAnswer(std::string_view answer, std::vector<YouTubeResult>& results,
                           std::string& nextPageToken) {
-    nextPageToken = JsonStringValue(answer, "nextPageToken");
-    const std::size_t items = answer.find("\"items\"");
-    if (answer.size() < 7 || items == std::string_view::npos) return false;
+    nextPageToken.clear();
+    JsonDocument doc;
+    if (!ParseJson(answer, doc)) return false;
+    nextPageToken = ResultText(doc, "nextPageToken");
+    const JsonValue* items = JsonArrayMember(doc, "items");
+    if (!items) return false;
     const std::size_t before = results.size();
-    constexpr std::string_view kVideoIdKey = "\"videoId\"";
-    std::size_t at = answer.find(kVideoIdKey, items);
-    while (at != std::string_view::npos && answer.size() - at >= kVideoIdKey.size()) {
-        const std::size_t next = answer.find(kVideoIdKey, at + kVideoIdKey.size());
-        const std::string_view item =
-            answer.substr(at, next == std::string_view::npos ? std::string_view::npos : next - at);
+    for (const JsonValue& item : items->GetArray()) {
         YouTubeResult result;
-        result.videoId = JsonStringValue(answer.substr(at, kVideoIdWindow), "videoId");
-        const std::size_t snippet = item.find("\"snippet\"");
-        if (snippet != std::string_view::npos) {
-            const std::string_view rest = item.substr(snippet);
-            result.title = DecodeHtmlEntities(JsonStringValue(rest, "title"));
-            result.channel = DecodeHtmlEntities(JsonStringValue(rest, "channelTitle"));
+        if (const JsonValue* id = JsonObjectMember(item, "id")) {
+            result.videoId = JsonString(*id, "videoId");
+        }
+        if (const JsonValue* snippet = JsonObjectMember(item, "snippet")) {
+            result.title = DecodeHtmlEntities(ResultText(*snippet, "title"));
+            result.channel = DecodeHtmlEntities(ResultText(*snippet, "channelTitle"));
         }
         if (IsValidYouTubeId(result.videoId) && !result.title.empty()) {
             results.push_back(std::move(result));
         }
-        at = next;
     }
     return results.size() > before;
 }
@@ -264,14 +219,16 @@ std::vector<YouTubeResult> ParseYtdlpJsonLines(std::string_view output) {
         if (end == std::string_view::npos) end = output.size();
         std::string_view line = output.substr(start, end - start);
         start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty() || line.front() != '{') continue;
+        JsonDocument doc;
+        if (!ParseJson(line, doc)) continue;
         YouTubeResult result;
-        result.videoId = JsonStringValueAny(line, {"id", "video_id", "display_id"});
-        result.title = JsonStringValueAny(line, {"title", "fulltitle"});
-        result.channel =
-            JsonStringValueAny(line, {"channel", "uploader", "uploader_id", "channel_id"});
-        result.duration = JsonStringValueAny(line, {"duration_string", "duration"});
+        result.videoId = JsonString(doc, "id");
+        if (result.videoId.empty()) result.videoId = JsonString(doc, "video_id");
+        if (result.videoId.empty()) result.videoId = JsonString(doc, "display_id");
+        result.title = FirstResultText(doc, {"title", "fulltitle"});
+        result.channel = FirstResultText(doc, {"channel", "uploader", "uploader_id", "channel_id"});
+        result.duration = FirstResultText(doc, {"duration_string", "duration"});
         if (IsValidYouTubeId(result.videoId) && !result.title.empty()) {
             results.push_back(std::move(result));
         }

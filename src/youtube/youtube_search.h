@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,12 +35,6 @@ bool IsValidYouTubeId(std::string_view id);
 
 // Percent-encodes every UTF-8 byte except letters, digits and "-._~" (a space too).
 std::string UrlEncode(std::string_view text);
-
-// The value of the first "key": in the text, decoded (every JSON escape). A number is read as a
-// count of seconds and given as time text ("3:32"); other non-string values give empty.
-std::string JsonStringValue(std::string_view text, std::string_view key);
-// The first non-empty JsonStringValue in the order of the keys.
-std::string JsonStringValueAny(std::string_view text, std::initializer_list<std::string_view> keys);
 
 // &amp; &lt; &gt; &quot; &apos; and numeric references, in one pass; unknown ones stay.
 std::string DecodeHtmlEntities(std::string_view text);

@@ -118,7 +118,7 @@ const FeedCase kFeeds[] = {
      "https://www.podtrac.com/pts/redirect.mp3/www.kqed.org/.stream/anon/radio/tcrmag/2017/12/"
      "TCRPodcastDec1.mp3",
      1738, "", nullptr, 0},
-    {"totem_tennisabstract_cp1252_bytes_in_utf8.rss", "Tennis Abstract Podcast", 4, 4,
+    {"totem_tennisabstract_cp1252_bytes_in_utf8.rss", "The Tennis Abstract Podcast", 4, 4,
      "Ep 88: Author David Berry on his People's History of Tennis",
      "http://www.tennisabstract.com/podcast/TennisAbstractPodcast-episode088.mp3", 3655, "",
      "Ep 85: Author Steven Blush on 1970s World Team Tennis", 3786},
@@ -172,7 +172,8 @@ TEST(FeedFixtures, LegacyEncodingsBecomeTheirLetters) {
         sawQuote = sawQuote || e.description.find("\u2019") != std::string::npos;
     }
     EXPECT_TRUE(sawQuote);
-    EXPECT_EQ(title, "Tennis Abstract Podcast");
+    // The channel's own title, not that of its image, which comes first.
+    EXPECT_EQ(title, "The Tennis Abstract Podcast");
     // An undeclared legacy code page is read byte for byte: no replacement characters.
     std::vector<Episode> none;
     std::string t;

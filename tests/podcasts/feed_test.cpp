@@ -1,10 +1,11 @@
-// The feed scanner on hand-made feeds: element text, enclosures, durations, HTML, Atom, hostile
+// The feed reader on hand-made feeds: element text, enclosures, durations, HTML, Atom, hostile
 // input, and fetching from a local server.
 #include "podcasts/feed.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,10 +29,18 @@ std::string Rss(const std::string& items, const std::string& channelTitle = "Sho
            "</channel></rss>";
 }
 
-TEST(TagText, DecodesCdataEntitiesAndReferences) {
+// The first episode of a one-item feed, or nothing when the feed gives none.
+std::optional<Episode> OnlyEpisode(const std::string& item, const std::string& base = "") {
+    std::string title;
+    std::vector<Episode> episodes;
+    if (!ParseFeed(Rss(item), base, title, episodes)) return std::nullopt;
+    return episodes.front();
+}
+
+TEST(ParseFeed, ItemTextDecodesCdataEntitiesAndReferences) {
     struct Case {
         const char* xml;
-        const char* expected;
+        const char* expected;  // nullptr: the item gives no episode
     } const cases[] = {
         {"<title>A &amp; B</title>", "A & B"},
         {"<title><![CDATA[Q&A: &lt;live&gt;]]></title>", "Q&A: <live>"},
@@ -41,28 +50,59 @@ TEST(TagText, DecodesCdataEntitiesAndReferences) {
         {"<title>caf&#233; &#x2019;s &#8212;</title>", "caf\u00e9 \u2019s \u2014"},
         // Beyond U+FFFF: emoji written as references.
         {"<title>&#128512; &#x1F600;</title>", "\U0001F600 \U0001F600"},
-        // Surrogates, zero and values above U+10FFFF are not characters: left as written.
-        {"<title>&#xD800; &#0; &#x110000; &#55296;</title>", "&#xD800; &#0; &#x110000; &#55296;"},
-        {"<title>&#12a; &#; &#x;</title>", "&#12a; &#; &#x;"},
-        {"<title>&bogus; & alone</title>", "&bogus; & alone"},
+        // An entity no one declared stays as written.
+        {"<title>&bogus; R&amp;D</title>", "&bogus; R&D"},
         {"<title type=\"html\">typed</title>", "typed"},
-        {"<title/><link>x</link><title>late</title>", ""},
-        {"<name>no title</name>", ""},
-        {"<title>unclosed", ""},
+        {"<title><b>bold</b> and <i>more</i></title>", "<b>bold</b> and <i>more</i>"},
+        // The first title counts, even an empty one.
+        {"<title/><link>x</link><title>late</title>", nullptr},
+        {"<name>no title</name>", nullptr},
+        // Not well-formed: references to no character, a bare ampersand, an open element.
+        {"<title>&#xD800;</title>", nullptr},
+        {"<title>&#0;</title>", nullptr},
+        {"<title>&#12a;</title>", nullptr},
+        {"<title>AT & T</title>", nullptr},
+        {"<title>unclosed", nullptr},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(TagText(c.xml, "title"), c.expected) << c.xml;
+        const auto episode = OnlyEpisode(std::string("<item>") + c.xml +
+                                         "<enclosure url=\"https://e.example/1.mp3\"/></item>");
+        if (c.expected == nullptr) {
+            EXPECT_FALSE(episode) << c.xml;
+        } else {
+            ASSERT_TRUE(episode) << c.xml;
+            EXPECT_EQ(episode->title, c.expected) << c.xml;
+        }
     }
 }
 
-TEST(Enclosure, ReadsOnlyTheEnclosuresOwnStartTag) {
+TEST(ParseFeed, EnclosureIsTheEnclosuresOwnUrl) {
     // A single-quoted enclosure followed by a chapters link: the audio is the enclosure, not the
-    // chapters document.
-    const std::string item = Item(
-        "<enclosure url='https://cdn.example.com/ep1.mp3' type='audio/mpeg'/>"
-        "<podcast:chapters url=\"https://cdn.example.com/ep1.json\" type=\"application/json\"/>");
-    EXPECT_EQ(EnclosureUrl(item), "https://cdn.example.com/ep1.mp3");
-    EXPECT_EQ(ChaptersUrl(item), "https://cdn.example.com/ep1.json");
+    // chapters document. The podcast: prefix is read as its namespace, declared or not.
+    for (const std::string declaration :
+         {"", " xmlns:podcast=\"https://podcastindex.org/namespace/1.0\"",
+          " xmlns:p=\"https://podcastindex.org/namespace/1.0\""}) {
+        const std::string prefix =
+            declaration.find("xmlns:p=") != std::string::npos ? "p" : "podcast";
+        const auto episode =
+            OnlyEpisode("<item" + declaration +
+                        "><title>T</title>"
+                        "<enclosure url='https://cdn.example.com/ep1.mp3' type='audio/mpeg'/>"
+                        "<" +
+                        prefix +
+                        ":chapters url=\"https://cdn.example.com/ep1.json\" "
+                        "type=\"application/json\"/></item>");
+        ASSERT_TRUE(episode) << declaration;
+        EXPECT_EQ(episode->enclosureUrl, "https://cdn.example.com/ep1.mp3");
+        EXPECT_EQ(episode->chaptersUrl, "https://cdn.example.com/ep1.json") << declaration;
+    }
+    // Another namespace's chapters element is not the podcast one.
+    const auto other = OnlyEpisode(
+        "<item xmlns:podcast=\"https://example.com/other\"><title>T</title>"
+        "<enclosure url=\"https://e.example/1.mp3\"/><podcast:chapters "
+        "url=\"https://x/c.json\"/></item>");
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->chaptersUrl, "");
 
     struct Case {
         const char* inner;
@@ -91,7 +131,8 @@ TEST(Enclosure, ReadsOnlyTheEnclosuresOwnStartTag) {
          "https://x.example/a.mp3"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(EnclosureUrl(Item(c.inner), c.base), c.expected) << c.inner;
+        const auto episode = OnlyEpisode(Item(c.inner), c.base);
+        EXPECT_EQ(episode ? episode->enclosureUrl : "", c.expected) << c.inner;
     }
 }
 
@@ -195,16 +236,22 @@ TEST(ParseFeed, HostileInputEndsWithoutCrashOrHang) {
     EXPECT_FALSE(ParseFeed(Rss("<item><title><![CDATA[open"), "", title, episodes));
     EXPECT_FALSE(ParseFeed("<rss><channel><item><title>x</title><enclosure url=\"https://a/b", "",
                            title, episodes));
-    // An entity bomb in a DTD: entities are not expanded, so nothing grows.
+    // An entity bomb in a DTD: entities are not expanded in text, so nothing grows; in an
+    // attribute value the parser's growth limit ends the document.
     std::string bomb = "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\">";
     for (int i = 1; i < 10; ++i) {
         bomb += "<!ENTITY a" + std::to_string(i) + " \"";
         for (int k = 0; k < 10; ++k) bomb += "&a" + (i > 1 ? std::to_string(i - 1) : "") + ";";
         bomb += "\">";
     }
-    bomb += "]>" + Rss(Item("<description>&a9;</description><enclosure url=\"https://e/1\"/>"));
-    ASSERT_TRUE(ParseFeed(bomb, "", title, episodes));
+    bomb += "]><rss><channel><title>Show</title>";
+    const std::string bombItem =
+        Item("<description>&a9;</description><enclosure url=\"https://e/1\"/>");
+    ASSERT_TRUE(ParseFeed(bomb + bombItem + "</channel></rss>", "", title, episodes));
     EXPECT_EQ(episodes[0].description, "&a9;");
+    EXPECT_FALSE(
+        ParseFeed(bomb + Item("<enclosure url=\"https://e/1\" x=\"&a9;\"/>") + "</channel></rss>",
+                  "", title, episodes));
     // Thousands of enclosures with unclosed quotes in one item.
     std::string flood = "<item><title>F</title>";
     for (int i = 0; i < 50000; ++i) flood += "<enclosure url=\"x ";

@@ -59,19 +59,31 @@ TEST(YouTubeTextTest, UrlEncodeKeepsOnlyTheUnreservedBytes) {
     EXPECT_EQ(UrlEncode(""), "");
 }
 
-TEST(YouTubeTextTest, ValueScannerDecodesEscapesAndReadsNumbersAsTime) {
-    const std::string line =
+TEST(YouTubeTextTest, YtdlpLinesDecodeEscapesAndReadNumbersAsTime) {
+    const std::string lines =
         R"({"id": "abc", "title": "Caf\u00e9 \"live\"\nat \ud83d\ude00 \u65e5\u672c", )"
-        R"("duration": 212.0, "long": 3725, "none": null, "path": "a\/b"})";
-    EXPECT_EQ(JsonStringValue(line, "title"), "Café \"live\" at 😀 日本");
-    EXPECT_EQ(JsonStringValue(line, "duration"), "3:32");
-    EXPECT_EQ(JsonStringValue(line, "long"), "1:02:05");
-    EXPECT_EQ(JsonStringValue(line, "none"), "");  // not the next key's name
-    EXPECT_EQ(JsonStringValue(line, "path"), "a/b");
-    EXPECT_EQ(JsonStringValue(line, "missing"), "");
-    EXPECT_EQ(JsonStringValue(R"({"duration": 1e30})", "duration"), "");
-    EXPECT_EQ(JsonStringValue(R"({"title": "cut off)", "title"), "cut off");
-    EXPECT_EQ(JsonStringValueAny(line, {"fulltitle", "missing", "id"}), "abc");
+        R"("channel": null, "uploader": "a\/b", "duration": 212.0})"
+        "\r\n"
+        R"({"video_id": "d-1", "fulltitle": "Long", "duration": 3725})"
+        "\n"
+        R"({"id": "huge", "title": "Huge", "duration": 1e30})"
+        "\n"
+        R"({"id": "cut", "title": "cut off)"
+        "\nnot json\n"
+        R"({"id": "bad id!", "title": "Bad"})"
+        "\n"
+        R"({"id": "notitle", "title": ""})";
+    const std::vector<YouTubeResult> results = ParseYtdlpJsonLines(lines);
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_EQ(results[0].videoId, "abc");
+    EXPECT_EQ(results[0].title, "Café \"live\" at 😀 日本");
+    EXPECT_EQ(results[0].channel, "a/b");  // null is not a name: the next key is taken
+    EXPECT_EQ(results[0].duration, "3:32");
+    EXPECT_EQ(results[1].videoId, "d-1");
+    EXPECT_EQ(results[1].title, "Long");
+    EXPECT_EQ(results[1].duration, "1:02:05");
+    EXPECT_EQ(results[2].videoId, "huge");
+    EXPECT_EQ(results[2].duration, "");
 }
 
 TEST(YouTubeTextTest, HtmlEntitiesAreDecodedOnce) {
