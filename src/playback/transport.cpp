@@ -10,6 +10,7 @@
 #include "playback/player_chapters.h"
 #include "playback/player_feedback.h"
 #include "playback/player_position.h"
+#include "playback/player_waits.h"
 #include "playback/seek_units.h"
 #include "playback/time_parse.h"
 
@@ -65,6 +66,11 @@ void SpeakTime(PlayerContext& ctx, double (*pick)(double position, double length
     }
     if (IsVideo(ctx)) {
         PlayerAnnounce(ctx, FormatTime(pick(ctx.video->position(), ctx.video->duration())));
+        return;
+    }
+    // The time stands still while data is awaited: say why.
+    if (PlayerWaitingForData(ctx)) {
+        PlayerAnnounce(ctx, Translate("Buffering..."));
         return;
     }
     TempoProcessor* processor = ActiveProcessor(ctx);
