@@ -74,7 +74,10 @@ void SpeakTime(PlayerContext& ctx, double (*pick)(double position, double length
         return;
     }
     TempoProcessor* processor = ActiveProcessor(ctx);
-    if (!processor) return;
+    if (!processor) {
+        PlayerSayIfNothingLoaded(ctx);
+        return;
+    }
     PlayerAnnounce(ctx, FormatTime(pick(processor->positionSeconds(), processor->lengthSeconds())));
 }
 
@@ -118,6 +121,12 @@ void SeekByUnit(PlayerContext& ctx, int sign) {
 }
 
 }  // namespace
+
+bool PlayerSayIfNothingLoaded(PlayerContext& ctx) {
+    if (ctx.state.playStream != 0 || IsVideo(ctx) || PlayerOpenPending(ctx)) return false;
+    PlayerAnnounce(ctx, Translate("Nothing playing"));
+    return true;
+}
 
 void PlayerPlay(PlayerContext& ctx) {
     if (IsVideo(ctx)) {

@@ -241,12 +241,16 @@ TEST_F(TransportTest, SpokenTimesUseTheTimeText) {
     PlayerSpeakTotal(ctx_);
     EXPECT_EQ(announcer_.texts(), (std::vector<std::string>{"1:15", "2:04", "3:20"}));
 
-    // Nothing open: nothing said.
+    // Nothing open: the time keys, Pause and Stop say so. With something open Pause and Stop
+    // act without a word.
+    EXPECT_FALSE(PlayerSayIfNothingLoaded(ctx_));
     ReleasePlayback(ctx_);
     announcer_.clear();
     PlayerSpeakElapsed(ctx_);
+    PlayerSpeakRemaining(ctx_);
     PlayerSpeakTotal(ctx_);
-    EXPECT_TRUE(announcer_.texts().empty());
+    EXPECT_TRUE(PlayerSayIfNothingLoaded(ctx_));
+    EXPECT_EQ(announcer_.texts(), std::vector<std::string>(4, "Nothing playing"));
 }
 
 }  // namespace
