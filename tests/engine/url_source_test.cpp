@@ -450,8 +450,17 @@ TEST_F(UrlSourceTest, BadAnswersFailWithTheirErrorNumber) {
 }
 
 TEST_F(UrlSourceTest, BogusMetadataLengthPlaysWhatItCan) {
+    NetConfig c = GetNetConfig();
+    c.reconnectWindowMs = 500;
+    SetNetConfig(c);
     const std::string audio = mp3(8);
+    std::atomic<int> connections{0};
     LocalHttpServer server([&](const HttpRequest&, HttpConnection& conn) {
+        // The station is gone once this answer ends: the stream ends after reconnecting fails.
+        if (connections.fetch_add(1) > 0) {
+            conn.Respond(404, "gone");
+            return;
+        }
         if (!conn.WriteHead(200, {{"Content-Type", "audio/mpeg"}, {"icy-metaint", "8192"}})) {
             return;
         }
