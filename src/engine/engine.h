@@ -143,7 +143,8 @@ NetConfig GetNetConfig();
 // once: while the range request runs the source reads nothing (IsSourceWaiting is true) and its
 // position is the target; a refused or stalled request fires SyncKind::kSeekFailed and playback
 // goes on from where it was. A live stream reconnects after a loss (kReconnecting, kReconnected)
-// for up to NetConfig::reconnectWindowMs.
+// for up to NetConfig::reconnectWindowMs (then kReconnectFailed); a live stream has no end of
+// its own, so a server closing the connection is a loss too.
 // A live stream has an unknown length (-1). Header lists: TagKind::kHttp and kIcy give
 // "name: value" lines; TagKind::kMeta gives the latest ICY block ("StreamTitle='...';").
 // SyncKind::kMeta fires when that block changes; kDownload once when a finite file has been
@@ -242,7 +243,8 @@ bool FreeStream(Handle handle);
 // kSeekFailed: a network source could not carry out a seek it had accepted (the server refused
 // or stalled the range request); playback went on from where it was.
 // kReconnecting: a live network source lost its connection and is reconnecting (once per loss);
-// kReconnected: it plays again after that.
+// kReconnected: it plays again after that. kReconnectFailed: the reconnect window ran out; the
+// input ends.
 // kNextStarted: the procedure queued with QueueNextProc took over and its first frame reached the
 // output.
 enum class SyncKind {
@@ -252,6 +254,7 @@ enum class SyncKind {
     kSeekFailed,
     kReconnecting,
     kReconnected,
+    kReconnectFailed,
     kNextStarted
 };
 // The callback runs on an engine thread; it must only post to the UI thread. kEnd needs a

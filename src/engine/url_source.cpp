@@ -373,9 +373,13 @@ class UrlSource final : public Source {
             downloadFinished_ = rc == AVERROR_EOF && length_ > 0;
             avcodec_send_packet(ff_.decoder, nullptr);
             drainDecoder();
-            // The server closing in order ends the stream (FFmpeg calls a close before an
-            // announced end "premature", EIO); a reset, a stall or a time-out is a loss.
-            return rc == AVERROR_EOF || rc == AVERROR(EIO) ? Step::kEnded : Step::kLost;
+            // The server closing in order ends a file (FFmpeg calls a close before an announced
+            // end "premature", EIO); a reset, a stall or a time-out is a loss. A live stream has
+            // no end: a server that closes it (a restart, a playout switch) lost its listener,
+            // unless it is HLS, whose list says where it ends.
+            const bool closed = rc == AVERROR_EOF || rc == AVERROR(EIO);
+            if (closed && live() && containerName_ != "hls") return Step::kLost;
+            return closed ? Step::kEnded : Step::kLost;
         }
         if (ff_.packet->stream_index == ff_.streamIndex) {
             rc = avcodec_send_packet(ff_.decoder, ff_.packet);
@@ -548,6 +552,7 @@ class UrlSource final : public Source {
                     emit(SyncKind::kReconnecting);
                 }
                 if (reconnect(lossGiveUpAt)) continue;
+                if (!quit_.load() && !cancelled()) emit(SyncKind::kReconnectFailed);
             }
             endInput();
         }

@@ -78,8 +78,8 @@ void DropSource(PlayerContext& ctx, engine::Handle source) {
 
 void DropUrlSource(PlayerContext& ctx, engine::Handle source) {
     PlayerState& s = ctx.state;
-    for (std::uint32_t* sync :
-         {&s.metaSync, &s.seekFailSync, &s.reconnectSync, &s.reconnectedSync}) {
+    for (std::uint32_t* sync : {&s.metaSync, &s.seekFailSync, &s.reconnectSync, &s.reconnectedSync,
+                                &s.reconnectFailedSync}) {
         if (*sync != 0) engine::RemoveSync(source, *sync);
         *sync = 0;
     }
@@ -93,6 +93,7 @@ struct PreparedMedia {
     // For a URL that failed: what its answer turned out to be.
     std::uint32_t httpStatus = 0;
     bool webPage = false;
+    bool tooManyLinks = false;  // station lists that lead to lists, past kMaxStationLinks
 };
 
 // What the worker needs to know, copied on the window's thread: the worker never reads the
@@ -104,20 +105,37 @@ struct MediaRequest {
     engine::Handle soundFont = 0;
 };
 
+// Station lists followed from the address the user gave: enough for a list that names a list,
+// few enough that a loop of lists ends soon.
+constexpr int kMaxStationLinks = 4;
+
 // A URL the engine refused may be a station's PLS or M3U link: its first stream is what the
-// user meant. Otherwise the answer tells a web page or an HTTP error from a dead server.
+// user meant, and that may be a list again. Otherwise the answer tells a web page or an HTTP
+// error from a dead server.
 void TryStationLink(const std::string& url, const engine::CancelFlag& cancel,
                     PreparedMedia* result) {
-    if (result->error != engine::kErrorFileForm && result->error != engine::kErrorFileOpen) return;
-    const UrlAnswer answer = FetchUrlAnswer(url, cancel.get());
-    if (cancel && cancel->load()) return;
-    if (!answer.firstStream.empty() && answer.firstStream != url) {
+    std::string at = url;
+    for (int links = 0;; ++links) {
+        if (result->error != engine::kErrorFileForm && result->error != engine::kErrorFileOpen)
+            return;
+        const UrlAnswer answer = FetchUrlAnswer(at, cancel.get());
+        if (cancel && cancel->load()) return;
+        if (answer.firstStream.empty() || answer.firstStream == at) {
+            // A stream of a list that is missing keeps the engine's reason; one that is a page
+            // is named as such.
+            if (links == 0) result->httpStatus = answer.status;
+            result->webPage = answer.webPage && (links == 0 || answer.status < 400);
+            return;
+        }
+        if (links == kMaxStationLinks) {
+            result->tooManyLinks = true;
+            return;
+        }
         result->source = engine::CreateUrlSourceAnyFormat(answer.firstStream, cancel);
-        if (result->source == 0) result->error = engine::LastError();
-        return;
+        if (result->source != 0) return;
+        result->error = engine::LastError();
+        at = answer.firstStream;
     }
-    result->httpStatus = answer.status;
-    result->webPage = answer.webPage;
 }
 
 // The worker's half: reading the file or connecting, probing and the first decode.
@@ -242,7 +260,8 @@ bool FinishOpenUrl(PlayerContext& ctx, const std::string& url, bool silent,
     if (source == 0) {
         s.opening = false;
         if (!silent) {
-            std::string text = UrlAnswerErrorText(url, prepared.httpStatus, prepared.webPage);
+            std::string text = UrlAnswerErrorText(url, prepared.httpStatus, prepared.webPage,
+                                                  prepared.tooManyLinks);
             if (text.empty()) text = UrlOpenErrorText(url, prepared.error);
             PlayerShowMessage(ctx, text, MessageIcon::kError);
         }

@@ -68,8 +68,10 @@ std::string UrlOpenErrorText(std::string_view url, int errorCode) {
            UrlOpenReason(errorCode) + " (" + Translate("code ") + std::to_string(errorCode) + ")";
 }
 
-std::string UrlAnswerErrorText(std::string_view url, std::uint32_t httpStatus, bool webPage) {
+std::string UrlAnswerErrorText(std::string_view url, std::uint32_t httpStatus, bool webPage,
+                               bool tooManyLinks) {
     const std::string head = Translate("Cannot play URL:") + "\n" + ShownUrl(url) + "\n\n";
+    if (tooManyLinks) return head + Translate("The playlist links to too many other playlists");
     if (httpStatus == 404 || httpStatus == 410) {
         return head + Translate("Error: ") + Translate("Not found on the server.") + " (HTTP " +
                std::to_string(httpStatus) + ")";

@@ -20,13 +20,16 @@ void ReleasePlayback(PlayerContext& ctx) {
     if (source != 0) {
         if (s.metaSync != 0) engine::RemoveSync(source, s.metaSync);
         if (s.downloadSync != 0) engine::RemoveSync(source, s.downloadSync);
-        for (std::uint32_t sync : {s.seekFailSync, s.reconnectSync, s.reconnectedSync}) {
+        for (std::uint32_t sync :
+             {s.seekFailSync, s.reconnectSync, s.reconnectedSync, s.reconnectFailedSync}) {
             if (sync != 0) engine::RemoveSync(source, sync);
         }
     }
     s.metaSync = 0;
     s.downloadSync = 0;
-    s.seekFailSync = s.reconnectSync = s.reconnectedSync = 0;
+    s.seekFailSync = s.reconnectSync = s.reconnectedSync = s.reconnectFailedSync = 0;
+    s.waitStarted = {};
+    s.bufferingSaid = false;
     if (s.sourceStream != 0) engine::FreeStream(s.sourceStream);
     s.sourceStream = 0;
     // A SoundTouch processor frees the source it took over only when released.

@@ -10,8 +10,10 @@ namespace corvellum {
 
 namespace {
 
-// Chapter starts closer than this after the position count as already reached.
-constexpr double kNextChapterMargin = 0.5;
+// Chapter starts closer than this after the position count as already reached: only the rounding
+// of a seek that has just landed on a start. The position is what the listener hears, so a
+// chapter about to begin is the one they mean.
+constexpr double kNextChapterMargin = 0.02;
 // Within this much of a chapter's start, "previous" goes one chapter further back.
 constexpr double kRestartWindow = 3.0;
 

@@ -2,6 +2,7 @@
 // read it (their callbacks post to the UI thread instead).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -38,14 +39,18 @@ struct PlayerState {
     bool openPending = false;
     bool connectingSaid = false;  // "Connecting..." has been said for the open in flight
     engine::CancelFlag openCancel;
-    std::uint32_t seekFailSync = 0;     // a network seek was refused
-    std::uint32_t reconnectSync = 0;    // a live stream lost its connection
-    std::uint32_t reconnectedSync = 0;  // ... and plays again
-    bool playBusy = false;              // guards playing a playlist entry against re-entry
-    int bitrate = 0;                    // kbit/s read at open
-    float sourceRate = 44100.0f;        // Hz
-    int deviceIndex = -1;               // output device in use; -1 the default device
-    engine::Handle soundFont = 0;       // the MIDI font loaded at start, 0 when none
+    std::uint32_t seekFailSync = 0;         // a network seek was refused
+    std::uint32_t reconnectSync = 0;        // a live stream lost its connection
+    std::uint32_t reconnectedSync = 0;      // ... and plays again
+    std::uint32_t reconnectFailedSync = 0;  // ... or gave up: the stream ends
+    // The wait for data under way (zero when none), and whether "Buffering..." was said for it.
+    std::chrono::steady_clock::time_point waitStarted{};
+    bool bufferingSaid = false;
+    bool playBusy = false;         // guards playing a playlist entry against re-entry
+    int bitrate = 0;               // kbit/s read at open
+    float sourceRate = 44100.0f;   // Hz
+    int deviceIndex = -1;          // output device in use; -1 the default device
+    engine::Handle soundFont = 0;  // the MIDI font loaded at start, 0 when none
     std::vector<Chapter> chapters;
     // Set together with a supplied chapter list: the next chapter load keeps it, once.
     bool keepChapters = false;

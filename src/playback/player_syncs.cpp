@@ -66,6 +66,11 @@ void SetNetworkNoticeSyncs(PlayerContext& ctx, engine::Handle source) {
                                            if (!title.empty()) PlayerAnnounce(c, title);
                                            PlayerRefresh(c);
                                        });
+    s.reconnectFailedSync = SetPostingSync(ctx, source, engine::SyncKind::kReconnectFailed, false,
+                                           [source](PlayerContext& c) {
+                                               if (c.state.tagStream != source) return;
+                                               PlayerAnnounce(c, Translate("The stream has ended"));
+                                           });
 }
 
 void PlayerEndOfStream(PlayerContext& ctx, engine::Handle stream) {

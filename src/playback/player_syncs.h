@@ -18,7 +18,8 @@ std::uint32_t SetDownloadSync(PlayerContext& ctx, engine::Handle source);
 
 // The network source's own notices: a refused seek ("Cannot seek in this stream"), a lost
 // connection being restored ("Reconnecting...", said once) and the stream playing again (its
-// title is said again). Each is ignored once the source is no longer the open one.
+// title is said again), and reconnecting given up ("The stream has ended"). Each is ignored once
+// the source is no longer the open one.
 void SetNetworkNoticeSyncs(PlayerContext& ctx, engine::Handle source);
 
 // The hand-off to the playlist when `stream` has played to its end. A notice for a stream that

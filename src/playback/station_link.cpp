@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "engine/engine.h"
 #include "storage/http_transfer.h"
 
 namespace corvellum {
@@ -102,8 +103,9 @@ UrlAnswer FetchUrlAnswer(const std::string& url, const std::atomic<bool>* cancel
     HttpTransferRequest request;
     request.url = url;
     request.limits.cancel = cancel;
-    request.limits.connectTimeout = std::chrono::seconds(10);
-    request.limits.receiveTimeout = std::chrono::seconds(10);
+    const std::chrono::milliseconds timeout(engine::GetNetConfig().timeoutMs);
+    request.limits.connectTimeout = timeout;
+    request.limits.receiveTimeout = timeout;
     request.limits.maxBodyBytes = kMaxAnswerBytes;
     // Past the limit the transfer fails, but the start of the body is what matters.
     const HttpTransferResult result = PerformHttpGet(request);

@@ -19,8 +19,10 @@ struct UrlAnswer {
 // local disk.
 UrlAnswer ExamineUrlAnswer(std::uint32_t status, std::string_view body);
 
-// Fetches the start of the URL's answer (a few kilobytes, short time-outs) and examines it;
-// a set cancel flag ends the fetch early. Blocks: for the opener's worker only.
+// Fetches the start of the URL's answer (a few kilobytes) and examines it. It waits as long as
+// the audio engine waits for a stream (its network time-out), so a server slow enough for the
+// engine is not given up on here. A set cancel flag ends the fetch early. Blocks: for the
+// opener's worker only.
 UrlAnswer FetchUrlAnswer(const std::string& url, const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace corvellum

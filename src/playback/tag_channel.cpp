@@ -2,6 +2,8 @@
 
 #include "audio/tempo_registry.h"
 #include "playback/player_feedback.h"
+#include "playback/stream_title.h"
+#include "playback/tags_lookup.h"
 
 namespace corvellum {
 
@@ -85,6 +87,18 @@ PlaybackFacts GatherPlaybackFacts(const PlayerContext& ctx) {
 std::string PlayerTitleText(const PlayerContext& ctx) {
     const engine::Handle channel = TagChannel(ctx.state);
     return TitleText(ReadTagSet(channel), channel != 0);
+}
+
+std::string PlayerWhereAmITitle(const PlayerContext& ctx) {
+    const engine::Handle channel = TagChannel(ctx.state);
+    const TagSet tags = ReadTagSet(channel);
+    const std::string title = TitleText(tags, channel != 0);
+    if (!ctx.state.isLive) return title;
+    std::string station = HeaderValue(tags.icy, "icy-name");
+    if (station.empty()) station = HeaderValue(tags.http, "icy-name");
+    if (station.empty()) return title;
+    const std::string song = StreamTitle(tags);
+    return song.empty() ? station : station + " - " + song;
 }
 
 void AnnounceTrackChange(PlayerContext& ctx) {

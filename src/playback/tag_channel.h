@@ -23,6 +23,10 @@ PlaybackFacts GatherPlaybackFacts(const PlayerContext& ctx);
 // The window title's text for what plays.
 std::string PlayerTitleText(const PlayerContext& ctx);
 
+// What where-am-I names: on a live station its name (the "icy-name" header) and the song as
+// "station - song", the station alone before any song; otherwise the title text.
+std::string PlayerWhereAmITitle(const PlayerContext& ctx);
+
 // The announcement made when a new entry starts (the caller checks the TrackChange setting).
 void AnnounceTrackChange(PlayerContext& ctx);
 

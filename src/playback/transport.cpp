@@ -10,6 +10,7 @@
 #include "playback/player_chapters.h"
 #include "playback/player_feedback.h"
 #include "playback/player_position.h"
+#include "playback/player_waits.h"
 #include "playback/seek_units.h"
 #include "playback/time_parse.h"
 
@@ -67,8 +68,16 @@ void SpeakTime(PlayerContext& ctx, double (*pick)(double position, double length
         PlayerAnnounce(ctx, FormatTime(pick(ctx.video->position(), ctx.video->duration())));
         return;
     }
+    // The time stands still while data is awaited: say why.
+    if (PlayerWaitingForData(ctx)) {
+        PlayerAnnounce(ctx, Translate("Buffering..."));
+        return;
+    }
     TempoProcessor* processor = ActiveProcessor(ctx);
-    if (!processor) return;
+    if (!processor) {
+        PlayerSayIfNothingLoaded(ctx);
+        return;
+    }
     PlayerAnnounce(ctx, FormatTime(pick(processor->positionSeconds(), processor->lengthSeconds())));
 }
 
@@ -112,6 +121,12 @@ void SeekByUnit(PlayerContext& ctx, int sign) {
 }
 
 }  // namespace
+
+bool PlayerSayIfNothingLoaded(PlayerContext& ctx) {
+    if (ctx.state.playStream != 0 || IsVideo(ctx) || PlayerOpenPending(ctx)) return false;
+    PlayerAnnounce(ctx, Translate("Nothing playing"));
+    return true;
+}
 
 void PlayerPlay(PlayerContext& ctx) {
     if (IsVideo(ctx)) {

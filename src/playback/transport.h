@@ -32,6 +32,11 @@ void PlayerJumpToTime(PlayerContext& ctx, std::string_view text);
 // Off, track, all; announced and saved at once.
 void PlayerCycleRepeatMode(PlayerContext& ctx);
 
+// With nothing loaded (no stream, no video, no open under way) a key that acts on what plays
+// says "Nothing playing" rather than nothing; true when it did.
+bool PlayerSayIfNothingLoaded(PlayerContext& ctx);
+
+// The time, "Buffering..." while data is awaited, or "Nothing playing".
 void PlayerSpeakElapsed(PlayerContext& ctx);
 void PlayerSpeakRemaining(PlayerContext& ctx);
 void PlayerSpeakTotal(PlayerContext& ctx);

@@ -38,7 +38,9 @@ inline constexpr int kMaxScanDepth = 32;
 void ScanFolder(const std::string& folder, std::vector<std::string>& out,
                 const ScanControl& control = {});
 
-// Ordinal order of the UTF-16 forms, so a sub-folder's files sort by the sub-folder's name.
+// The order a file manager shows, folder by folder: case does not matter, numbers in names
+// count by value ("2 track" before "10 track"), and text follows the user's collation
+// (LC_COLLATE). Names equal under that rule keep the order of their UTF-16 code units.
 void SortScannedPaths(std::vector<std::string>& paths);
 
 // ScanFolder, with the files it appends in SortScannedPaths order: Linux file systems list

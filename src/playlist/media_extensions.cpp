@@ -6,9 +6,9 @@
 namespace corvellum {
 namespace {
 
-constexpr std::array<std::string_view, 17> kAudioExtensions = {
+constexpr std::array<std::string_view, 18> kAudioExtensions = {
     ".mp3",  ".wav",  ".ogg", ".oga", ".flac", ".m4a",  ".m4b", ".wma", ".aac",
-    ".opus", ".aiff", ".ape", ".wv",  ".mid",  ".midi", ".dff", ".dsf"};
+    ".opus", ".aiff", ".ape", ".wv",  ".mid",  ".midi", ".dff", ".dsf", ".mka"};
 
 constexpr std::array<std::string_view, 17> kVideoExtensions = {
     ".mp4", ".mkv", ".avi", ".mov", ".webm", ".wmv", ".flv",  ".ts",  ".m2ts",

@@ -10,7 +10,7 @@ namespace corvellum {
 // the name has no dot.
 std::string LowerExtension(std::string_view path);
 
-// One of the 17 audio extensions folder scans and pastes take.
+// One of the 18 audio extensions folder scans and pastes take.
 bool IsSupportedAudioExtension(std::string_view path);
 // One of the 17 video extensions a pasted file list may add.
 bool IsPastableVideoExtension(std::string_view path);

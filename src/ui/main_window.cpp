@@ -14,6 +14,7 @@
 #include "playback/gapless_ahead.h"
 #include "playback/media_openers.h"
 #include "playback/player_position.h"
+#include "playback/player_waits.h"
 #include "playback/playlist_play_commands.h"
 #include "playback/playlist_play_state.h"
 #include "playback/tag_channel.h"
@@ -305,6 +306,7 @@ void MainWindow::onStatusTimer() {
     CheckRecordingEnded(recorder_);
     sleep_.tick();
     GaplessTick(*playlist_);
+    PlayerWaitTick(ctx_, std::chrono::steady_clock::now());
     refreshStatusBar();
     refreshDesktopServices();
 }

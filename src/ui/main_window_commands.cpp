@@ -114,7 +114,7 @@ void MainWindow::runCommandOnce(int id, long param) {
             PlayerPlayPause(c);
             return;
         case cmd::kStop:
-            PlayerStop(c);
+            if (!PlayerSayIfNothingLoaded(c)) PlayerStop(c);
             return;
         case cmd::kPrevious:
             PlayerPrevious(c);
@@ -126,7 +126,7 @@ void MainWindow::runCommandOnce(int id, long param) {
             PlayerPlay(c);
             return;
         case cmd::kPause:
-            PlayerPause(c);
+            if (!PlayerSayIfNothingLoaded(c)) PlayerPause(c);
             return;
         case cmd::kBeginning:
             PlayerBeginning(c);

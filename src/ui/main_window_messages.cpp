@@ -87,7 +87,7 @@ WhereAmIInputs MainWindow::whereAmIInputs() {
         }
     }
     if (open) {
-        in.title = PlayerTitleText(ctx_);
+        in.title = PlayerWhereAmITitle(ctx_);
         // Without tags the file's name stands for the title, as in the window title.
         if ((in.title == "No title" || in.title == "Nothing playing") &&
             ctx_.playlist.hasCurrent()) {

@@ -232,15 +232,23 @@ TEST_F(UrlSourceTest, HlsPlaylistPlays) {
 TEST_F(UrlSourceTest, StallShowsAsStalledThenResumesAndTheEndFires) {
     const std::string audio = mp3(6);
     const std::size_t firstPart = audio.size() / 3;  // about 2 s
+    NetConfig c = GetNetConfig();
+    c.reconnectWindowMs = 1000;
+    SetNetConfig(c);
     std::atomic<bool> resume{false};
+    std::atomic<int> connections{0};
     LocalHttpServer server([&](const HttpRequest&, HttpConnection& conn) {
+        if (connections.fetch_add(1) > 0) {
+            conn.Respond(404, "gone");  // the station is off the air for good
+            return;
+        }
         if (!conn.WriteHead(200, {{"Content-Type", "audio/mpeg"}})) return;
         conn.Write(std::string_view(audio).substr(0, firstPart));
         while (!resume.load()) {
             if (!conn.Wait(10ms)) return;
         }
         conn.Write(std::string_view(audio).substr(firstPart));
-        conn.Close();  // the server drops the connection: the stream must end, not hang
+        conn.Close();  // the stream ends once reconnecting has failed, it does not hang
     });
     StartFileOutput();
     const Handle source = CreateUrlSource(server.Url("/live"), kSourceStatus);
@@ -270,18 +278,20 @@ TEST_F(UrlSourceTest, StallShowsAsStalledThenResumesAndTheEndFires) {
     ASSERT_TRUE(WaitUntilStopped(stream, 10));
     EXPECT_TRUE(WaitForEnd(ends));
     EXPECT_EQ(ends.load(), 1);
+    EXPECT_GE(connections.load(), 2);
     const auto out = StopAndReadOutput();
     // Everything the server sent was played.
     EXPECT_NEAR(double(out.frames()) / out.sampleRate, 6.0, 0.3);
 }
 
-// How a live server loses its listener: a reset connection, or one that stops sending.
-enum class Loss { kReset, kStall };
+// How a live server loses its listener: a reset connection, an orderly close, or one that stops
+// sending.
+enum class Loss { kReset, kClose, kStall };
 
 TEST_F(UrlSourceTest, DroppedRadioReconnectsOnceAndKeepsItsMetadata) {
     const std::string audio = mp3();
-    for (const Loss loss : {Loss::kReset, Loss::kStall}) {
-        SCOPED_TRACE(loss == Loss::kReset ? "reset" : "stall");
+    for (const Loss loss : {Loss::kReset, Loss::kClose, Loss::kStall}) {
+        SCOPED_TRACE(loss == Loss::kReset ? "reset" : loss == Loss::kClose ? "close" : "stall");
         std::atomic<int> connections{0};
         LocalHttpServer server([&](const HttpRequest& req, HttpConnection& conn) {
             if (connections.fetch_add(1) > 0) {
@@ -299,6 +309,10 @@ TEST_F(UrlSourceTest, DroppedRadioReconnectsOnceAndKeepsItsMetadata) {
             if (loss == Loss::kReset) {
                 conn.Wait(1s);  // the client has read it all by then
                 conn.Abort();
+                return;
+            }
+            if (loss == Loss::kClose) {
+                conn.Close();
                 return;
             }
             while (conn.Wait(50ms)) {
@@ -348,9 +362,11 @@ TEST_F(UrlSourceTest, RadioThatNeverComesBackEndsAfterTheReconnectWindow) {
     StartFileOutput();
     const Handle source = CreateUrlSource(server.Url("/live"), 0);
     ASSERT_NE(source, 0u) << LastError();
-    std::atomic<int> reconnecting{0}, reconnected{0}, ends{0};
+    std::atomic<int> reconnecting{0}, reconnected{0}, failed{0}, ends{0};
     SetSync(
         source, SyncKind::kReconnecting, [&] { ++reconnecting; }, false);
+    SetSync(
+        source, SyncKind::kReconnectFailed, [&] { ++failed; }, false);
     SetSync(
         source, SyncKind::kReconnected, [&] { ++reconnected; }, false);
     const Handle stream = CreateSourceStream(source);
@@ -366,6 +382,7 @@ TEST_F(UrlSourceTest, RadioThatNeverComesBackEndsAfterTheReconnectWindow) {
     EXPECT_EQ(ends.load(), 1);
     EXPECT_EQ(reconnecting.load(), 1);
     EXPECT_EQ(reconnected.load(), 0);
+    EXPECT_EQ(failed.load(), 1);
     EXPECT_GE(connections.load(), 2);
     const auto out = StopAndReadOutput();
     // What arrived before the loss was played.
@@ -433,8 +450,17 @@ TEST_F(UrlSourceTest, BadAnswersFailWithTheirErrorNumber) {
 }
 
 TEST_F(UrlSourceTest, BogusMetadataLengthPlaysWhatItCan) {
+    NetConfig c = GetNetConfig();
+    c.reconnectWindowMs = 500;
+    SetNetConfig(c);
     const std::string audio = mp3(8);
+    std::atomic<int> connections{0};
     LocalHttpServer server([&](const HttpRequest&, HttpConnection& conn) {
+        // The station is gone once this answer ends: the stream ends after reconnecting fails.
+        if (connections.fetch_add(1) > 0) {
+            conn.Respond(404, "gone");
+            return;
+        }
         if (!conn.WriteHead(200, {{"Content-Type", "audio/mpeg"}, {"icy-metaint", "8192"}})) {
             return;
         }

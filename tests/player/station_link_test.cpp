@@ -90,9 +90,28 @@ class StationLinkTest : public PlayerTest {
         } else if (path == "/station.m3u") {
             connection.Respond(200, "#EXTM3U\n#EXTINF:-1,Test\n" + server_.Url("/tone.mp3") + "\n",
                                {{"Content-Type", "audio/x-mpegurl"}});
+        } else if (path == "/list-of-list.pls") {
+            connection.Respond(200, "[playlist]\nFile1=" + server_.Url("/station.m3u") + "\n",
+                               {{"Content-Type", "audio/x-scpls"}});
         } else if (path == "/dead.pls") {
             connection.Respond(200, "[playlist]\nFile1=" + server_.Url("/missing") + "\n");
         } else if (path == "/page") {
+            connection.Respond(200, "<!DOCTYPE html><html><body>Listen live!</body></html>",
+                               {{"Content-Type", "text/html"}});
+        } else if (path.rfind("/chain/", 0) == 0) {
+            // Each list names the next one, without end.
+            const int link = std::stoi(path.substr(7));
+            connection.Respond(
+                200,
+                "[playlist]\nFile1=" + server_.Url("/chain/" + std::to_string(link + 1)) + "\n",
+                {{"Content-Type", "audio/x-scpls"}});
+        } else if (path == "/list-of-page.m3u") {
+            connection.Respond(200, server_.Url("/page") + "\n",
+                               {{"Content-Type", "audio/x-mpegurl"}});
+        } else if (path == "/slow-page") {
+            // Slower than a short fetch would wait, well within the stream time-out.
+            for (int i = 0; i < 1100 && connection.Wait(std::chrono::milliseconds(10)); ++i) {
+            }
             connection.Respond(200, "<!DOCTYPE html><html><body>Listen live!</body></html>",
                                {{"Content-Type", "text/html"}});
         } else if (path == "/busy") {
@@ -111,7 +130,8 @@ class StationLinkTest : public PlayerTest {
 
 TEST_F(StationLinkTest, StationListsPlayTheirFirstStream) {
     StartOutput();
-    for (const char* link : {"/station.pls", "/station.m3u"}) {
+    // A list may name another list.
+    for (const char* link : {"/station.pls", "/station.m3u", "/list-of-list.pls"}) {
         SCOPED_TRACE(link);
         SetPlaylist({server_.Url(link)});
         ASSERT_TRUE(PlayerOpenEntry(ctx_, 0));
@@ -133,6 +153,8 @@ TEST_F(StationLinkTest, PagesAndHttpErrorsSayWhatTheAddressGave) {
         {"/busy", "Error: The server answered with an error. (HTTP 503)"},
         // The list's stream is missing: that failure is the one reported.
         {"/dead.pls", "Error: Could not connect to URL. (code 2)"},
+        {"/list-of-page.m3u", "The address gives a web page, not a stream"},
+        {"/chain/0", "The playlist links to too many other playlists"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -144,6 +166,21 @@ TEST_F(StationLinkTest, PagesAndHttpErrorsSayWhatTheAddressGave) {
         EXPECT_EQ(ui_.messages[0].text, "Cannot play URL:\n" + url + "\n\n" + c.reason);
         EXPECT_EQ(ui_.messages[0].text.find("FFmpeg"), std::string::npos);
     }
+}
+
+// The page comes after the stream's own time-out has long been waited for once: the look at
+// what the address gives waits as long.
+TEST_F(StationLinkTest, ASlowServerThatAnswersWithAPageIsNamedAsOne) {
+    StartOutput();
+    engine::NetConfig net;
+    net.timeoutMs = 20000;
+    engine::SetNetConfig(net);
+    const std::string url = server_.Url("/slow-page");
+    EXPECT_FALSE(PlayerOpenUrl(ctx_, url, false));
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].text,
+              "Cannot play URL:\n" + url + "\n\nThe address gives a web page, not a stream");
+    engine::SetNetConfig(engine::NetConfig{});
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "playback/media_openers.h"
+#include "playback/tag_channel.h"
 #include "playback/transport.h"
 #include "player_fixture.h"
 #include "storage/database_history.h"
@@ -138,6 +139,9 @@ TEST_F(StreamUrlTest, LiveRadioRecordsItsSongsAndRefusesToPause) {
     ASSERT_GE(spoken.size(), 2u);
     EXPECT_EQ(spoken[spoken.size() - 1], "Band - Third");
     EXPECT_EQ(spoken[spoken.size() - 2], "Band - Second");
+
+    // Where-am-I names the station with the song.
+    EXPECT_EQ(PlayerWhereAmITitle(ctx_), "Test FM - Band - Third");
 
     PlayerPause(ctx_);
     EXPECT_EQ(announcer_.last(), "Cannot pause live stream");

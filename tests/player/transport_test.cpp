@@ -98,7 +98,7 @@ TEST_F(TransportTest, PreviousRestartsAfterThreeSecondsElseGoesBackAnEntry) {
     EXPECT_EQ(played, (std::vector<int>{0, 0}));
 }
 
-TEST_F(TransportTest, ChapterMovesFollowTheMarginAndTheThreeSecondWindow) {
+TEST_F(TransportTest, ChapterMovesReckonFromThePositionAndTheThreeSecondWindow) {
     OpenPaused(200.0, 1000);
     ctx_.state.chapters = {{0.0, "Intro"}, {60.0, ""}, {120.0, "Middle"}, {180.0, "End"}};
     struct Case {
@@ -111,7 +111,8 @@ TEST_F(TransportTest, ChapterMovesFollowTheMarginAndTheThreeSecondWindow) {
         {122.0, false, 60.0, "Chapter 2"},           // 2 s into chapter 3: the one before
         {130.0, false, 120.0, "Chapter 3: Middle"},  // 10 s in: its own start
         {1.0, false, 0.0, "Beginning"},
-        {119.7, true, 180.0, "Chapter 4: End"},  // 0.3 s before a start skips it
+        {119.7, true, 120.0, "Chapter 3: Middle"},  // 0.3 s before a start: that chapter
+        {120.0, true, 180.0, "Chapter 4: End"},     // at a start: the next one
         {70.0, true, 120.0, "Chapter 3: Middle"},
         {185.0, true, 185.0, nullptr},  // no chapter after the last
     };
@@ -240,12 +241,16 @@ TEST_F(TransportTest, SpokenTimesUseTheTimeText) {
     PlayerSpeakTotal(ctx_);
     EXPECT_EQ(announcer_.texts(), (std::vector<std::string>{"1:15", "2:04", "3:20"}));
 
-    // Nothing open: nothing said.
+    // Nothing open: the time keys, Pause and Stop say so. With something open Pause and Stop
+    // act without a word.
+    EXPECT_FALSE(PlayerSayIfNothingLoaded(ctx_));
     ReleasePlayback(ctx_);
     announcer_.clear();
     PlayerSpeakElapsed(ctx_);
+    PlayerSpeakRemaining(ctx_);
     PlayerSpeakTotal(ctx_);
-    EXPECT_TRUE(announcer_.texts().empty());
+    EXPECT_TRUE(PlayerSayIfNothingLoaded(ctx_));
+    EXPECT_EQ(announcer_.texts(), std::vector<std::string>(4, "Nothing playing"));
 }
 
 }  // namespace

@@ -94,15 +94,26 @@ TEST(ScanFolder, MissingOrUnreadableFoldersGiveNothing) {
     EXPECT_EQ(out, std::vector<std::string>{(dir / "open/ok.mp3").string()});
 }
 
-TEST(SortScannedPaths, OrdersByUtf16CodeUnitsCaseSensitively) {
-    // U+FF21 (fullwidth A) is one unit 0xFF21; U+1F600 starts with 0xD83D, so it sorts first,
-    // unlike in byte order of UTF-8.
-    std::vector<std::string> paths = {"/m/b.mp3",   "/m/\xEF\xBC\xA1.mp3",
-                                      "/m/B.mp3",   "/m/\xF0\x9F\x98\x80.mp3",
-                                      "/m/a/z.mp3", "/m/a.mp3"};
-    SortScannedPaths(paths);
-    EXPECT_EQ(paths, (std::vector<std::string>{"/m/B.mp3", "/m/a.mp3", "/m/a/z.mp3", "/m/b.mp3",
-                                               "/m/\xF0\x9F\x98\x80.mp3", "/m/\xEF\xBC\xA1.mp3"}));
+TEST(SortScannedPaths, OrdersAsAFileManagerDoes) {
+    const struct {
+        const char* what;
+        std::vector<std::string> sorted;  // the expected order; sorted from its reverse
+    } cases[] = {
+        {"numbers by value",
+         {"/m/1 track.mp3", "/m/2 track.mp3", "/m/10 track.mp3", "/m/100 track.mp3"}},
+        {"case does not matter", {"/m/apple.mp3", "/m/Banana.mp3", "/m/cherry.mp3", "/m/Date.mp3"}},
+        {"names equal but for case or zeros keep one order",
+         {"/m/01.mp3", "/m/1.mp3", "/m/Song.wav", "/m/song.wav"}},
+        {"numbers inside names",
+         {"/m/Disc 2/Track 9.mp3", "/m/Disc 2/track 10.mp3", "/m/disc 10/Track 1.mp3"}},
+        {"folder by folder", {"/m/a/z.mp3", "/m/a b.mp3", "/m/a.mp3", "/m/b.mp3"}},
+        {"accented capitals fold", {"/m/\xC3\xA9mile.mp3", "/m/\xC3\x89milie.mp3"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> paths(c.sorted.rbegin(), c.sorted.rend());
+        SortScannedPaths(paths);
+        EXPECT_EQ(paths, c.sorted) << c.what;
+    }
 }
 
 TEST(ExpandToFolder, GivesTheFoldersAudioFilesStartingAtTheFile) {
@@ -139,7 +150,8 @@ TEST(ScanFolderSorted, ExpansionAndFolderScansComeOutSorted) {
     WriteFile(dir / "05 sub/y.mp3", "x");
     std::vector<std::string> files;
     for (const std::string& name : shuffled) files.push_back(root + "/" + name);
-    std::sort(files.begin(), files.end());  // ASCII names: bytes order as UTF-16 does
+    std::sort(files.begin(), files.end());
+    std::swap(files[10], files[11]);  // "a.mp3" before "B.mp3": case does not count
 
     const FolderExpansion e = ExpandToFolder(root + "/05 e.mp3");
     EXPECT_EQ(e.entries, files);
@@ -149,6 +161,7 @@ TEST(ScanFolderSorted, ExpansionAndFolderScansComeOutSorted) {
     tree.push_back(root + "/05 sub/y.mp3");
     tree.push_back(root + "/05 sub/z.mp3");
     std::sort(tree.begin(), tree.end());
+    std::swap(tree[12], tree[13]);
     std::vector<std::string> out = {"/kept/first.mp3"};
     ScanFolderSorted(root, out);
     ASSERT_EQ(out.size(), tree.size() + 1);

@@ -23,6 +23,7 @@ TEST(MediaExtensions, AudioVideoAndPlaylistSetsAreDistinct) {
     const Case cases[] = {
         {"/a/b.MP3", true, false, false},       {"/a/b.midi", true, false, false},
         {"/a/b.dsf", true, false, false},       {"/a/b.mp4", false, true, false},
+        {"/a/b.MKA", true, false, false},       {"/a/b.mkv", false, true, false},
         {"/a/b.RMVB", false, true, false},      {"/a/b.m3u8", false, false, true},
         {"/a/b.Pls", false, false, true},       {"/a/b.mp2", false, false, false},
         {"/a.mp3/readme", false, false, false}, {"/a/mp3", false, false, false},
