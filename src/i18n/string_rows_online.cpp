@@ -46,6 +46,7 @@ const StringRow kRows[] = {
     {"Unsubscribed", nullptr, "Désabonné"},
     {"Subscriptions", nullptr, "Abonnements"},
     {"Playing", nullptr, "Lecture"},
+    {"Playing %s", nullptr, "Lecture de %s"},
     {"Playing %d episodes", nullptr, "Lecture de %d épisodes"},
     {"Loading preview", nullptr, "Chargement de l'extrait"},
     {"No episodes found", nullptr, "Aucun épisode trouvé"},

@@ -292,7 +292,7 @@ class RadioDialog : public wxDialog {
     }
 
     void playFavorite() {
-        if (const RadioFavorite* f = selectedFavorite()) services_.play(f->url);
+        if (const RadioFavorite* f = selectedFavorite()) services_.play(f->url, f->name);
     }
 
     void removeFavorite() {
@@ -464,7 +464,7 @@ class RadioDialog : public wxDialog {
         }
         switch (use) {
             case UrlUse::kPlay:
-                services_.play(url);
+                services_.play(url, station.name);
                 break;
             case UrlUse::kCopy:
                 if (services_.ui.setClipboardText(url)) {
