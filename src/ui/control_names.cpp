@@ -49,8 +49,16 @@ constexpr const char* kLabelWatched = "corvellum-label-watched";
 
 void DropOwnTextLink(GtkLabel* label) {
     GtkWidget* target = gtk_label_get_mnemonic_widget(label);
-    if (target && g_object_get_data(G_OBJECT(target), kOwnTextMark))
+    if (target && g_object_get_data(G_OBJECT(target), kOwnTextMark)) {
         gtk_label_set_mnemonic_widget(label, nullptr);
+        return;
+    }
+    // A list or a multi-line text sits in a scrolled window, which wx takes for the control:
+    // the access key would focus the scroll pane, where no key of the list works.
+    if (target && GTK_IS_SCROLLED_WINDOW(target)) {
+        GtkWidget* inner = gtk_bin_get_child(GTK_BIN(target));
+        if (inner && gtk_widget_get_can_focus(inner)) gtk_label_set_mnemonic_widget(label, inner);
+    }
 }
 
 void OnMnemonicWidgetChanged(GObject* label, GParamSpec*, gpointer) {
@@ -169,9 +177,10 @@ void SetAccessibleName(wxWindow* control, const wxString& name, wxWindow* label)
     if (!label) return;
     AtkObject* labelAccessible = Accessible(label->GetHandle());
     Link(accessible, labelAccessible);
-    // A combo box wraps its entry: the outer widget needs the relation too.
+    // A combo box wraps its entry: the outer widget needs the relation too. A list's scroll pane
+    // does not: it takes no keys, and a label for it would say so to the screen reader.
     GtkWidget* outer = control->GetHandle();
-    if (outer && outer != focus) {
+    if (outer && outer != focus && !GTK_IS_SCROLLED_WINDOW(outer)) {
         AtkObject* outerAccessible = Accessible(outer);
         atk_object_set_name(outerAccessible, name.utf8_str());
         Link(outerAccessible, labelAccessible);

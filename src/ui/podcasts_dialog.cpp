@@ -54,6 +54,8 @@ struct PodcastsState {
     std::vector<PodcastSearchResult> results;
     std::int32_t currentPodcast = -1;
     std::string currentPodcastName;
+    // The subscription last loaded, selected again when the dialog reopens.
+    std::int32_t lastUsedPodcast = -1;
     std::string episodesFeedUrl;  // the feed the episodes were read from
     RequestGenerations requests;
     EpisodeChapterLinks chapterLinks;
@@ -218,7 +220,14 @@ class PodcastsDialog : public wxDialog {
         state.results.clear();
         state.currentPodcast = -1;
         state.currentPodcastName.clear();
-        loadSubscriptions(-1);
+        // Enter on the list must load something at once: the last used feed, else the first.
+        loadSubscriptions(0);
+        for (std::size_t i = 0; i < state.subscriptions.size(); ++i) {
+            if (state.subscriptions[i].id == state.lastUsedPodcast)
+                SelectListRow(subscriptions_, static_cast<int>(i));
+        }
+        // GTK tells the screen reader about the row only once the list is on screen.
+        CallAfter([this] { SelectListRow(subscriptions_, subscriptions_->GetSelection()); });
         g_open = this;
         subscriptions_->SetFocus();
     }
@@ -252,7 +261,7 @@ class PodcastsDialog : public wxDialog {
             WxTr("Enter = load/play, Delete = unsubscribe, F5 = refresh, Escape = close"));
         auto* download = new wxButton(page, wxID_ANY, WxTr("&Download"));
         auto* downloadAll = new wxButton(page, wxID_ANY, WxTr("Download &All"));
-        auto* exportOpml = new wxButton(page, wxID_ANY, WxTr("&Export OPML..."));
+        auto* exportOpml = new wxButton(page, wxID_ANY, WxTr("E&xport OPML..."));
         auto* refresh = new wxButton(page, wxID_ANY, WxTr("&Refresh"));
 
         auto* left = new wxBoxSizer(wxVERTICAL);
@@ -303,7 +312,7 @@ class PodcastsDialog : public wxDialog {
 
     void buildSearchPage() {
         wxPanel* page = newPage("Search");
-        auto* searchLabel = new wxStaticText(page, wxID_ANY, WxTr("&Search iTunes:"));
+        auto* searchLabel = new wxStaticText(page, wxID_ANY, WxTr("Search i&Tunes:"));
         searchEdit_ = new wxTextCtrl(page, wxID_ANY, "", wxDefaultPosition, wxDefaultSize);
         searchEdit_->SetMaxLength(255);
         auto* search = new wxButton(page, wxID_ANY, WxTr("&Search"));
@@ -471,6 +480,7 @@ class PodcastsDialog : public wxDialog {
         if (!podcast) return;
         PodcastsState& state = State();
         state.currentPodcast = podcast->id;
+        state.lastUsedPodcast = podcast->id;
         state.currentPodcastName = podcast->name;
         state.episodes.clear();
         episodes_->Clear();

@@ -212,7 +212,7 @@ class RadioDialog : public wxDialog {
 
     void buildSearchPage() {
         searchPage_ = new wxPanel(tabs_);
-        auto* sourceLabel = new wxStaticText(searchPage_, wxID_ANY, WxTr("&Source:"));
+        auto* sourceLabel = new wxStaticText(searchPage_, wxID_ANY, WxTr("S&ource:"));
         source_ = new wxChoice(searchPage_, 859);
         for (const char* name : {"RadioBrowser", "TuneIn", "iHeartRadio"}) source_->Append(name);
         source_->SetSelection(0);
