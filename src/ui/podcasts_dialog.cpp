@@ -148,7 +148,7 @@ class AddPodcastDialog : public wxDialog {
         url_ = field("Feed &URL:", 0, 511);
         column->Add(new wxStaticText(this, wxID_ANY, "https://example.com/podcast/feed.xml"), 0,
                     wxLEFT | wxRIGHT, 7);
-        user_ = field("&Username:", 0, 127);
+        user_ = field("User&name:", 0, 127);
         password_ = field("&Password:", wxTE_PASSWORD, 127);
         column->Add(new wxStaticText(this, wxID_ANY,
                                      WxTr("(Leave blank if feed doesn't require authentication)")),
