@@ -494,6 +494,18 @@ class RadioDialog : public wxDialog {
         }
         wxWindow* focus = FindFocus();
         const bool ctrl = event.GetModifiers() == wxMOD_CONTROL;
+        // The lists keep Ctrl+Page Up/Down and Ctrl+Tab to themselves: the pages change from
+        // everywhere in the dialog.
+        const int mods = event.GetModifiers();
+        const bool nextPage =
+            ctrl && (key == WXK_PAGEDOWN || key == WXK_NUMPAD_PAGEDOWN || key == WXK_TAB);
+        const bool previousPage = (ctrl && (key == WXK_PAGEUP || key == WXK_NUMPAD_PAGEUP)) ||
+                                  (mods == (wxMOD_CONTROL | wxMOD_SHIFT) && key == WXK_TAB);
+        if (nextPage || previousPage) {
+            const int count = static_cast<int>(tabs_->GetPageCount());
+            tabs_->SetSelection((tabs_->GetSelection() + (nextPage ? 1 : count - 1)) % count);
+            return;
+        }
         const bool plain = !event.HasAnyModifiers();
         const bool enter = key == WXK_RETURN || key == WXK_NUMPAD_ENTER;
         if (focus == favorites_) {

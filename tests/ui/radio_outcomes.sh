@@ -2,7 +2,8 @@
 # keys: Enter on a station says "Playing" and its name once the stream runs; a station whose
 # server gives up after a while is said to have failed without a box, the key pressed meanwhile
 # moves in the results list, the next Enter plays the next station, and the focus stays on the
-# list.
+# list. The pages change with Ctrl+Page Up/Down and Ctrl+Tab from the lists as from the other
+# controls.
 source "$UI_LIB"
 
 make_tone tone.wav 20 440
@@ -87,6 +88,23 @@ grep -qx "Playing Test Live" "$SPEECH" || fail "the started station was not said
 grep -q '^/live.mp3$' "$UI_WORK/requests.txt" || fail "the second station was not asked for"
 /usr/bin/python3 "$UI_HERE/atspi_focus.py" "Internet Radio" "table: Stations:" ||
     fail "the focus left the results"
+
+# The pages change from the lists too, one with rows in it included: Ctrl+Page Up from the
+# results, Ctrl+Page Down and Ctrl+Tab from the favorites.
+keys alt+f
+wait_for_line "Added to favorites"
+keys ctrl+Page_Up
+/usr/bin/python3 "$UI_HERE/atspi_focus.py" "Internet Radio" "table: Favorites" ||
+    fail "Ctrl+Page Up from the results"
+keys ctrl+Page_Down
+/usr/bin/python3 "$UI_HERE/atspi_focus.py" "Internet Radio" "text: Search" ||
+    fail "Ctrl+Page Down from the favorites"
+keys ctrl+Page_Up
+/usr/bin/python3 "$UI_HERE/atspi_focus.py" "Internet Radio" "table: Favorites" ||
+    fail "Ctrl+Page Up from the search field"
+keys ctrl+Tab
+/usr/bin/python3 "$UI_HERE/atspi_focus.py" "Internet Radio" "text: Search" ||
+    fail "Ctrl+Tab from the favorites"
 keys Escape
 xdotool windowfocus --sync "$WID"
 stop_player
