@@ -175,6 +175,31 @@ void PlainStockLabel(wxButton* button) {
     gtk_button_set_label(GTK_BUTTON(widget), plain.utf8_str());
 }
 
+// Enter presses the dialog's default button wherever the focus is; GTK would open a choice's
+// list instead (Space and Alt+Down still do).
+constexpr const char* kEnterWatched = "corvellum-enter-watched";
+
+void PressDefaultFromChoices(wxDialog* dialog) {
+    GtkWidget* handle = dialog->GetHandle();
+    if (!handle || g_object_get_data(G_OBJECT(handle), kEnterWatched)) return;
+    g_object_set_data(G_OBJECT(handle), kEnterWatched, GINT_TO_POINTER(1));
+    dialog->Bind(wxEVT_CHAR_HOOK, [dialog](wxKeyEvent& event) {
+        event.Skip();
+        const int key = event.GetKeyCode();
+        if (event.HasAnyModifiers() || (key != WXK_RETURN && key != WXK_NUMPAD_ENTER)) return;
+        // GTK gives a choice's focus to a button inside it, which wx does not track.
+        GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(dialog->GetHandle()));
+        while (focus && !GTK_IS_COMBO_BOX(focus)) focus = gtk_widget_get_parent(focus);
+        if (!focus) return;
+        auto* button = dynamic_cast<wxButton*>(dialog->GetDefaultItem());
+        if (!button || !button->IsEnabled() || !button->IsShownOnScreen()) return;
+        event.Skip(false);
+        wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+        click.SetEventObject(button);
+        button->ProcessWindowEvent(click);
+    });
+}
+
 void CollectFocusable(wxWindow* parent, std::vector<wxWindow*>& order) {
     for (wxWindow* child : parent->GetChildren()) {
         order.push_back(child);
@@ -234,7 +259,10 @@ void ExposeAsDialog(wxWindow* window) {
 
 void NameControls(wxWindow* root) {
     // A dialog window is a plain GTK window, which reads as a frame.
-    if (dynamic_cast<wxDialog*>(root)) ExposeAsDialog(root);
+    if (auto* dialog = dynamic_cast<wxDialog*>(root)) {
+        ExposeAsDialog(root);
+        PressDefaultFromChoices(dialog);
+    }
     std::vector<wxWindow*> order;
     CollectFocusable(root, order);
     // Marks first: a label may come before the control it must not label.

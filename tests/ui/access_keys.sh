@@ -1,5 +1,6 @@
 # Every dialog the keyboard opens, page by page: no two controls shown share an access key, and
-# no access key leads to something that takes no keys (a list's scroll pane).
+# no access key leads to something that takes no keys (a list's scroll pane). Enter on a choice
+# presses the dialog's default button.
 source "$UI_LIB"
 make_tone tone.wav 30 440
 mkdir -p "$UI_WORK/downloads" "$UI_WORK/data/Corvellum"
@@ -80,6 +81,16 @@ close "Scheduler"
 open ctrl+shift+h "Song History"; check "Song History" "Song History"; close "Song History"
 open ctrl+m "Bookmarks"; check "Bookmarks" "Bookmarks"; close "Bookmarks"
 open ctrl+comma "Options"; pages "Options" 13; close "Options"
+
+# Enter on a choice presses the default button (OK) rather than opening the choice's list.
+open ctrl+comma "Options"
+keys alt+o Return
+for _ in $(seq 50); do
+    xdotool search --onlyvisible --name '^Options$' >/dev/null 2>&1 || break
+    sleep 0.1
+done
+xdotool search --onlyvisible --name '^Options$' >/dev/null 2>&1 &&
+    fail "Enter on a choice left Options open"
 
 xdotool windowfocus --sync "$MAIN_WID"
 stop_player
