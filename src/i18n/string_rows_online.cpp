@@ -66,6 +66,7 @@ const StringRow kRows[] = {
     {"Exported %d subscriptions", nullptr, "%d abonnements exportés"},
     {"Failed to create file", nullptr, "Impossible de créer le fichier"},
     {"%d results", nullptr, "%d résultats"},
+    {"1 result", nullptr, "1 résultat"},
     {"No results", nullptr, "Aucun résultat"},
     {"Subscribed", nullptr, "Abonné"},
     {"Already subscribed or failed", nullptr, "Déjà abonné ou échec"},

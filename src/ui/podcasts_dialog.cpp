@@ -692,7 +692,8 @@ class PodcastsDialog : public wxDialog {
                                                  : result.name + " - " + result.artist);
         }
         ShowListRows(results_, rows, 0);
-        say(FillNumbers("%d results", {static_cast<int>(rows.size())}));
+        say(rows.size() == 1 ? Translate("1 result")
+                             : FillNumbers("%d results", {static_cast<int>(rows.size())}));
     }
 
     void preview() {

@@ -116,16 +116,18 @@ class StationDialog : public wxDialog {
     wxTextCtrl* url_ = nullptr;
 };
 
-// Runs the Add Radio Station dialog; true when a station was stored.
-bool RunAddStation(wxWindow* parent, Database& db, const std::string& url) {
+// Runs the Add Radio Station dialog; the stored station's id, or 0.
+std::int32_t RunAddStation(wxWindow* parent, Database& db, const std::string& url) {
     StationDialog dialog(parent, "Add Radio Station", "", url);
-    dialog.accept = [&dialog, &db](const std::string& name, const std::string& stationUrl) {
-        if (AddRadioFavorite(db, name, stationUrl) > 0) return true;
+    std::int32_t added = 0;
+    dialog.accept = [&dialog, &db, &added](const std::string& name, const std::string& stationUrl) {
+        added = AddRadioFavorite(db, name, stationUrl);
+        if (added > 0) return true;
         wxMessageBox(WxTr("Failed to add station."), WxTr("Add Station"), wxOK | wxICON_ERROR,
                      &dialog);
         return false;
     };
-    return dialog.ShowModal() == wxID_OK;
+    return dialog.ShowModal() == wxID_OK ? std::max(added, 0) : 0;
 }
 
 class RadioDialog : public wxDialog {
@@ -340,8 +342,14 @@ class RadioDialog : public wxDialog {
         std::string prefill;
         if (const auto item = services_.currentItem(); item && IsStreamAddress(*item))
             prefill = *item;
-        if (!RunAddStation(this, services_.db, prefill)) return;
-        reloadFavorites(static_cast<int>(list_.size()));
+        const std::int32_t added = RunAddStation(this, services_.db, prefill);
+        if (added <= 0) return;
+        reloadFavorites(0);
+        for (std::size_t i = 0; i < list_.size(); ++i) {
+            if (list_[i].id == added) SelectListRow(favorites_, static_cast<int>(i));
+        }
+        // The user goes on with the station just added (it is the last row).
+        favorites_->SetFocus();
         services_.announcer.announce(Translate("Station added"), true);
     }
 
@@ -551,7 +559,7 @@ void AddPlayingStreamToFavorites(wxWindow* parent, const RadioServices& services
         services.announcer.announce(Translate(refusal), true);
         return;
     }
-    if (RunAddStation(parent, services.db, *item)) {
+    if (RunAddStation(parent, services.db, *item) > 0) {
         services.announcer.announce(Translate("Station added"), true);
     }
 }

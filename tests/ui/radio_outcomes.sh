@@ -55,6 +55,7 @@ start_server python3 "$UI_WORK/radio_server.py" "$UI_WORK"
 export CORVELLUM_RADIOBROWSER_URL=http://127.0.0.1:$SERVER_PORT
 
 start_player
+MAIN_WID=$WID
 keys ctrl+r
 focus_dialog "Internet Radio"
 keys ctrl+Page_Down
@@ -105,7 +106,21 @@ keys ctrl+Page_Up
 keys ctrl+Tab
 /usr/bin/python3 "$UI_HERE/atspi_focus.py" "Internet Radio" "text: Search" ||
     fail "Ctrl+Tab from the favorites"
+
+# A station added by hand: the focus comes back to the favorites, on its row.
+keys ctrl+Page_Up
+/usr/bin/python3 "$UI_HERE/atspi_focus.py" "Internet Radio" "table: Favorites" || fail "favorites"
+keys alt+a
+focus_new_window '^Add Radio Station$' "Add Radio Station did not open" tail
+xdotool type --delay 40 "Hand FM"
+keys Tab
+xdotool type --delay 20 "http://127.0.0.1:$SERVER_PORT/live.mp3"
+keys Return
+wait_for_line "Station added"
+/usr/bin/python3 "$UI_HERE/atspi_focus.py" "Internet Radio" "table: Favorites / Hand FM" ||
+    fail "the focus is not on the station added"
 keys Escape
+WID=$MAIN_WID
 xdotool windowfocus --sync "$WID"
 stop_player
 echo PASS
