@@ -252,6 +252,15 @@ void SetAccessibleDescription(wxWindow* control, const wxString& description) {
     }
 }
 
+void DescribeWith(wxWindow* control, wxWindow* hint) {
+    SetAccessibleDescription(control, LabelWithoutMnemonic(hint->GetLabel()));
+    AtkObject* field = Accessible(FocusWidget(control));
+    AtkObject* text = Accessible(hint->GetHandle());
+    if (!field || !text) return;
+    atk_object_add_relationship(field, ATK_RELATION_DESCRIBED_BY, text);
+    atk_object_add_relationship(text, ATK_RELATION_DESCRIPTION_FOR, field);
+}
+
 void ExposeAsDialog(wxWindow* window) {
     if (AtkObject* accessible = Accessible(window->GetHandle()))
         atk_object_set_role(accessible, ATK_ROLE_DIALOG);

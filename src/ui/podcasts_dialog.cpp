@@ -150,9 +150,9 @@ class AddPodcastDialog : public wxDialog {
                     wxLEFT | wxRIGHT, 7);
         user_ = field("User&name:", 0, 127);
         password_ = field("&Password:", wxTE_PASSWORD, 127);
-        column->Add(new wxStaticText(this, wxID_ANY,
-                                     WxTr("(Leave blank if feed doesn't require authentication)")),
-                    0, wxALL, 7);
+        auto* loginHint = new wxStaticText(
+            this, wxID_ANY, WxTr("(Leave blank if feed doesn't require authentication)"));
+        column->Add(loginHint, 0, wxALL, 7);
         auto* buttons = new wxStdDialogButtonSizer();
         auto* ok = new wxButton(this, wxID_OK, WxTr("OK"));
         buttons->AddButton(ok);
@@ -162,6 +162,8 @@ class AddPodcastDialog : public wxDialog {
         SetSizerAndFit(column);
         ok->SetDefault();
         NameControls(this);
+        DescribeWith(user_, loginHint);
+        DescribeWith(password_, loginHint);
         ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
             wxString url = url_->GetValue();
             url.Trim(true).Trim(false);

@@ -113,6 +113,7 @@ class ScheduleFormDialog : public wxDialog {
                                    wxSize(80, -1), 0, wxTextValidator(wxFILTER_DIGITS));
         auto* minutes =
             new wxStaticText(this, wxID_ANY, wxString::FromUTF8("minutes (0 = no limit)"));
+        minutes_ = minutes;
         auto* durationRow = new wxBoxSizer(wxHORIZONTAL);
         durationRow->Add(duration_, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
         durationRow->Add(minutes, 0, wxALIGN_CENTER_VERTICAL);
@@ -151,6 +152,7 @@ class ScheduleFormDialog : public wxDialog {
         wxWindow* firstTimeField = timeLabel;
         NameInnerControls(time_, LabelWithoutMnemonic(timeLabel->GetLabel()), firstTimeField);
         SetAccessibleName(browse_, WxTr("Select file"));
+        DescribeWith(duration_, minutes_);
         if (favorites_.empty()) {
             // An empty list takes no focus; shown disabled, with the reason, it is not a mystery.
             radio_->Enable(false);
@@ -262,6 +264,7 @@ class ScheduleFormDialog : public wxDialog {
     wxTimePickerCtrl* time_ = nullptr;
     wxChoice* repeat_ = nullptr;
     wxTextCtrl* duration_ = nullptr;
+    wxStaticText* minutes_ = nullptr;
     wxChoice* stop_ = nullptr;
     wxCheckBox* enabled_ = nullptr;
 };

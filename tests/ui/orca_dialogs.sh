@@ -1,5 +1,6 @@
 # What Orca says when the Podcasts dialog is opened again: the Subscriptions list with the
-# subscription used last, so the user knows what Enter will load.
+# subscription used last, so the user knows what Enter will load. Two forms open with their
+# names alone: a field's hint is read with the field, not as the form's message.
 source "$UI_LIB"
 source "$UI_HERE/orca_lib.sh"
 trap 'stop_orca; kill ${SERVER_PID:-} 2>/dev/null || true' EXIT
@@ -54,10 +55,39 @@ settle
 n=$(mark)
 keys ctrl+shift+p
 focus_new_window '^Podcasts$' "the Podcasts dialog did not open again"
+DIALOG=$WID
 expect_said "$n" "Second Cast"
 settle
 echo "said on reopening: $(said_since "$n" | tr '\n' '|')"
 said_since "$n" | grep -qF "Subscriptions" || orca_fail "Orca did not name the list"
+
+# expect_form KEYS TITLE HINT: the form opened with KEYS is announced without HINT, which is
+# read on the field it belongs to (reached with TAB_KEYS).
+expect_form() {
+    n=$(mark)
+    keys "$1"
+    expect_said "$n" "$2 dialog"
+    said_since "$n" | grep -F "$2 dialog" | grep -qF "$3" &&
+        orca_fail "the hint '$3' was read as the message of $2"
+    n=$(mark)
+    keys $4
+    expect_said "$n" "$3"
+}
+keys ctrl+Page_Down
+settle
+expect_form alt+a "Add Podcast" "Leave blank" "Tab Tab"
+keys Escape
+settle
+xdotool windowfocus --sync "$DIALOG"
+keys Escape
+settle
+xdotool windowfocus --sync "$MAIN"
+settle
+keys ctrl+s
+settle
+expect_form alt+a "Add Scheduled Event" "minutes (0 = no limit)" "alt+u"
+keys Escape
+settle
 keys Escape
 settle
 WID=$MAIN
