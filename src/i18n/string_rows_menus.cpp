@@ -130,7 +130,6 @@ const StringRow kRows[] = {
     {"&Import...", nullptr, "&Importer..."},
     {"&Export...", nullptr, "E&xporter..."},
     {"&Source:", nullptr, "&Source :"},
-    {"S&ource:", nullptr, "S&ource :"},
     {"&Search", nullptr, "&Rechercher"},
     {"Co&untry:", nullptr, "&Pays :"},
     {"S&tations:", nullptr, "S&tations :"},
