@@ -190,6 +190,9 @@ const StringRow kRows[] = {
     {"A keyboard-driven media player.", nullptr, "Un lecteur multimédia piloté au clavier."},
     {"Searc&h", nullptr, "Rec&hercher"},
     {"Importing feeds: %d of %d", nullptr, "Importation des flux : %d sur %d"},
+    {"Playing %s", nullptr, "Lecture de %s"},
+    {"1 result", nullptr, "1 résultat"},
+    {"S&ource:", nullptr, "S&ource :"},
 };
 
 }  // namespace

@@ -217,7 +217,8 @@ bool FinishOpenFile(PlayerContext& ctx, const std::string& path, const std::stri
     if (source == 0) {
         s.opening = false;
         if (!quiet && ShowsOpenErrors(ctx)) {
-            PlayerShowMessage(ctx, FileOpenErrorText(path, prepared.error), MessageIcon::kError);
+            PlayerShowOpenFailure(ctx, FileOpenErrorText(path, prepared.error),
+                                  MessageIcon::kError);
         }
         return false;
     }
@@ -230,8 +231,8 @@ bool FinishOpenFile(PlayerContext& ctx, const std::string& path, const std::stri
     if (tempo.stream == 0) {
         DropSource(ctx, source);
         if (!quiet && ShowsOpenErrors(ctx)) {
-            PlayerShowMessage(ctx, Translate("Failed to create tempo stream."),
-                              MessageIcon::kError);
+            PlayerShowOpenFailure(ctx, Translate("Failed to create tempo stream."),
+                                  MessageIcon::kError);
         }
         return false;
     }
@@ -263,7 +264,7 @@ bool FinishOpenUrl(PlayerContext& ctx, const std::string& url, bool silent,
             std::string text = UrlAnswerErrorText(url, prepared.httpStatus, prepared.webPage,
                                                   prepared.tooManyLinks);
             if (text.empty()) text = UrlOpenErrorText(url, prepared.error);
-            PlayerShowMessage(ctx, text, MessageIcon::kError);
+            PlayerShowOpenFailure(ctx, text, MessageIcon::kError);
         }
         return false;
     }
@@ -283,8 +284,8 @@ bool FinishOpenUrl(PlayerContext& ctx, const std::string& url, bool silent,
     if (!processor) {
         DropUrlSource(ctx, source);
         if (!silent) {
-            PlayerShowMessage(ctx, Translate("Failed to create tempo processor."),
-                              MessageIcon::kError);
+            PlayerShowOpenFailure(ctx, Translate("Failed to create tempo processor."),
+                                  MessageIcon::kError);
         }
         return false;
     }
@@ -295,8 +296,8 @@ bool FinishOpenUrl(PlayerContext& ctx, const std::string& url, bool silent,
     if (s.playStream == 0) {
         DropUrlSource(ctx, source);
         if (!silent) {
-            PlayerShowMessage(ctx, Translate("Failed to create tempo stream for URL."),
-                              MessageIcon::kError);
+            PlayerShowOpenFailure(ctx, Translate("Failed to create tempo stream for URL."),
+                                  MessageIcon::kError);
         }
         return false;
     }

@@ -44,6 +44,10 @@ struct PlayerHooks {
     // while the audio is fetched). True when it took the link: it then owns `done` and calls it
     // as an open would.
     std::function<bool(const std::string& url, std::function<void(bool)>& done)> openYouTube;
+    // An open that failed on the worker comes back after the keys that asked for it. True when
+    // the window said the text instead of showing a box (a dialog has the user's keys: a box
+    // would take the keys already typed and hand the focus elsewhere when dismissed).
+    std::function<bool(const std::string& text)> sayOpenFailure;
 };
 
 struct PlayerContext {

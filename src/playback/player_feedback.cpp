@@ -12,6 +12,11 @@ void PlayerShowMessage(PlayerContext& ctx, const std::string& text, MessageIcon 
     if (ctx.ui) ctx.ui->showMessage(text, Translate("Corvellum"), icon, MessageButtons::kOk);
 }
 
+void PlayerShowOpenFailure(PlayerContext& ctx, const std::string& text, MessageIcon icon) {
+    if (ctx.hooks.sayOpenFailure && ctx.hooks.sayOpenFailure(text)) return;
+    PlayerShowMessage(ctx, text, icon);
+}
+
 void PlayerRefresh(PlayerContext& ctx) {
     if (ctx.hooks.refreshTitle) ctx.hooks.refreshTitle();
     PlayerRefreshStatusBar(ctx);

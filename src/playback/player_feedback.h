@@ -13,6 +13,9 @@ namespace corvellum {
 void PlayerAnnounce(PlayerContext& ctx, std::string_view text);
 // A box with the caption "Corvellum".
 void PlayerShowMessage(PlayerContext& ctx, const std::string& text, MessageIcon icon);
+// The error of an open that failed: said through the window's sayOpenFailure hook when it
+// takes it, otherwise shown as PlayerShowMessage does.
+void PlayerShowOpenFailure(PlayerContext& ctx, const std::string& text, MessageIcon icon);
 // Window title and status bar.
 void PlayerRefresh(PlayerContext& ctx);
 void PlayerRefreshStatusBar(PlayerContext& ctx);

@@ -44,6 +44,33 @@ std::string_view SkipBom(std::string_view bytes) {
     return bytes;
 }
 
+// A "Unicode" save of a Windows editor is UTF-16 with its byte order mark: read as UTF-8 from
+// here on. Anything else is left as it is.
+std::string FromUtf16WithBom(std::string bytes) {
+    const bool little = bytes.starts_with("\xFF\xFE");
+    const bool big = bytes.starts_with("\xFE\xFF");
+    if (!little && !big) return bytes;
+    std::u16string units;
+    units.reserve(bytes.size() / 2);
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+        const auto a = static_cast<unsigned char>(bytes[i]);
+        const auto b = static_cast<unsigned char>(bytes[i + 1]);
+        units.push_back(static_cast<char16_t>(little ? (b << 8 | a) : (a << 8 | b)));
+    }
+    return Utf16ToUtf8(units);
+}
+
+// The title after the first comma that is outside double quotes: attributes such as
+// group-title="News, World" come before it.
+std::size_t ExtinfTitleComma(std::string_view line) {
+    bool quoted = false;
+    for (std::size_t i = 8; i < line.size(); ++i) {
+        if (line[i] == '"') quoted = !quoted;
+        if (line[i] == ',' && !quoted) return i;
+    }
+    return std::string_view::npos;
+}
+
 }  // namespace
 
 std::vector<ImportedStation> ReadPlsStations(std::string_view bytes) {
@@ -51,7 +78,8 @@ std::vector<ImportedStation> ReadPlsStations(std::string_view bytes) {
     const IniDocument document = IniDocument::Parse(bytes);
     for (int n = 1; n <= kPlsMaxEntries; ++n) {
         const std::string* file = document.find("playlist", "File" + std::to_string(n));
-        if (!file || file->empty()) break;
+        // Numbering with gaps (File1, File3...) is common in hand-edited lists.
+        if (!file || file->empty()) continue;
         std::string url = DecodeText(*file);
         if (!IsWebUrl(url) || Utf16Length(url) > kStationUrlMaxUnits) continue;
         std::string name;
@@ -84,7 +112,7 @@ std::vector<ImportedStation> ReadM3uStations(std::string_view bytes) {
         if (raw.empty()) continue;
         const std::string line = DecodeText(raw);
         if (RadioStartsWithNoCase(line, "#EXTINF:")) {
-            const std::size_t comma = line.find(',', 8);
+            const std::size_t comma = ExtinfTitleComma(line);
             if (comma != std::string::npos) {
                 std::string_view title = std::string_view(line).substr(comma + 1);
                 while (!title.empty() && (title.front() == ' ' || title.front() == '\t')) {
@@ -113,7 +141,8 @@ std::vector<ImportedStation> ReadStationsToImport(const std::filesystem::path& f
     if (error || size > kImportMaxBytes) return {};
     std::ifstream in(file, std::ios::binary);
     if (!in) return {};
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes = FromUtf16WithBom(
+        std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
     const std::string name = file.filename().string();
     const std::size_t dot = name.rfind('.');
     const std::string extension =

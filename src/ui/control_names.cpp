@@ -8,6 +8,7 @@
 #include <wx/radiobox.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
+#include <wx/stockitem.h>
 
 #include <vector>
 
@@ -47,10 +48,35 @@ bool NamedExplicitly(wxWindow* window) {
 constexpr const char* kOwnTextMark = "corvellum-own-text";
 constexpr const char* kLabelWatched = "corvellum-label-watched";
 
+GtkWidget* FirstFocusablePart(GtkWidget* widget) {
+    if (!GTK_IS_CONTAINER(widget)) return nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    GtkWidget* found = nullptr;
+    for (GList* at = children; at && !found; at = at->next) {
+        auto* child = static_cast<GtkWidget*>(at->data);
+        if (gtk_widget_get_can_focus(child) && !GTK_IS_SCROLLED_WINDOW(child)) {
+            found = child;
+        } else {
+            found = FirstFocusablePart(child);
+        }
+    }
+    g_list_free(children);
+    return found;
+}
+
 void DropOwnTextLink(GtkLabel* label) {
     GtkWidget* target = gtk_label_get_mnemonic_widget(label);
-    if (target && g_object_get_data(G_OBJECT(target), kOwnTextMark))
+    if (target && g_object_get_data(G_OBJECT(target), kOwnTextMark)) {
         gtk_label_set_mnemonic_widget(label, nullptr);
+        return;
+    }
+    // A list or a multi-line text sits in a scrolled window, and a date or time picker is a
+    // panel of parts, which wx takes for the control: the access key would focus the wrapper,
+    // where no key of the control works. The first part that takes keys gets it.
+    if (target && (GTK_IS_SCROLLED_WINDOW(target) || !gtk_widget_get_can_focus(target))) {
+        if (GtkWidget* inner = FirstFocusablePart(target); inner && inner != target)
+            gtk_label_set_mnemonic_widget(label, inner);
+    }
 }
 
 void OnMnemonicWidgetChanged(GObject* label, GParamSpec*, gpointer) {
@@ -134,6 +160,46 @@ void SelectAfterFocusReport(GtkWidget* focus) {
     g_signal_connect(focus, "event-after", G_CALLBACK(OnEntryFocusIn), nullptr);
 }
 
+// wxGTK gives the stock buttons (OK, Cancel, Close...) GTK's labels with an access key of
+// their own, which then collides with a field's: Enter and Escape are their keys.
+void PlainStockLabel(wxButton* button) {
+    if (!wxIsStockID(button->GetId())) return;
+    GtkWidget* widget = button->GetHandle();
+    if (!widget || !GTK_IS_BUTTON(widget)) return;
+    const wxString plain = LabelWithoutMnemonic(button->GetLabel());
+    if (plain.empty()) return;
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_button_set_use_stock(GTK_BUTTON(widget), FALSE);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    gtk_button_set_use_underline(GTK_BUTTON(widget), FALSE);
+    gtk_button_set_label(GTK_BUTTON(widget), plain.utf8_str());
+}
+
+// Enter presses the dialog's default button wherever the focus is; GTK would open a choice's
+// list instead (Space and Alt+Down still do).
+constexpr const char* kEnterWatched = "corvellum-enter-watched";
+
+void PressDefaultFromChoices(wxDialog* dialog) {
+    GtkWidget* handle = dialog->GetHandle();
+    if (!handle || g_object_get_data(G_OBJECT(handle), kEnterWatched)) return;
+    g_object_set_data(G_OBJECT(handle), kEnterWatched, GINT_TO_POINTER(1));
+    dialog->Bind(wxEVT_CHAR_HOOK, [dialog](wxKeyEvent& event) {
+        event.Skip();
+        const int key = event.GetKeyCode();
+        if (event.HasAnyModifiers() || (key != WXK_RETURN && key != WXK_NUMPAD_ENTER)) return;
+        // GTK gives a choice's focus to a button inside it, which wx does not track.
+        GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(dialog->GetHandle()));
+        while (focus && !GTK_IS_COMBO_BOX(focus)) focus = gtk_widget_get_parent(focus);
+        if (!focus) return;
+        auto* button = dynamic_cast<wxButton*>(dialog->GetDefaultItem());
+        if (!button || !button->IsEnabled() || !button->IsShownOnScreen()) return;
+        event.Skip(false);
+        wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+        click.SetEventObject(button);
+        button->ProcessWindowEvent(click);
+    });
+}
+
 void CollectFocusable(wxWindow* parent, std::vector<wxWindow*>& order) {
     for (wxWindow* child : parent->GetChildren()) {
         order.push_back(child);
@@ -169,9 +235,10 @@ void SetAccessibleName(wxWindow* control, const wxString& name, wxWindow* label)
     if (!label) return;
     AtkObject* labelAccessible = Accessible(label->GetHandle());
     Link(accessible, labelAccessible);
-    // A combo box wraps its entry: the outer widget needs the relation too.
+    // A combo box wraps its entry: the outer widget needs the relation too. A list's scroll pane
+    // does not: it takes no keys, and a label for it would say so to the screen reader.
     GtkWidget* outer = control->GetHandle();
-    if (outer && outer != focus) {
+    if (outer && outer != focus && GTK_IS_COMBO_BOX(outer)) {
         AtkObject* outerAccessible = Accessible(outer);
         atk_object_set_name(outerAccessible, name.utf8_str());
         Link(outerAccessible, labelAccessible);
@@ -185,6 +252,15 @@ void SetAccessibleDescription(wxWindow* control, const wxString& description) {
     }
 }
 
+void DescribeWith(wxWindow* control, wxWindow* hint) {
+    SetAccessibleDescription(control, LabelWithoutMnemonic(hint->GetLabel()));
+    AtkObject* field = Accessible(FocusWidget(control));
+    AtkObject* text = Accessible(hint->GetHandle());
+    if (!field || !text) return;
+    atk_object_add_relationship(field, ATK_RELATION_DESCRIBED_BY, text);
+    atk_object_add_relationship(text, ATK_RELATION_DESCRIPTION_FOR, field);
+}
+
 void ExposeAsDialog(wxWindow* window) {
     if (AtkObject* accessible = Accessible(window->GetHandle()))
         atk_object_set_role(accessible, ATK_ROLE_DIALOG);
@@ -192,7 +268,10 @@ void ExposeAsDialog(wxWindow* window) {
 
 void NameControls(wxWindow* root) {
     // A dialog window is a plain GTK window, which reads as a frame.
-    if (dynamic_cast<wxDialog*>(root)) ExposeAsDialog(root);
+    if (auto* dialog = dynamic_cast<wxDialog*>(root)) {
+        ExposeAsDialog(root);
+        PressDefaultFromChoices(dialog);
+    }
     std::vector<wxWindow*> order;
     CollectFocusable(root, order);
     // Marks first: a label may come before the control it must not label.
@@ -227,11 +306,17 @@ void NameControls(wxWindow* root) {
             continue;
         }
         if (!window->AcceptsFocus() && !window->AcceptsFocusFromKeyboard()) continue;
+        // A picker made of parts takes no keys itself: its first part, next in this order,
+        // gets the label.
+        if (GtkWidget* focus = FocusWidget(window);
+            focus && !gtk_widget_get_can_focus(focus) && FirstFocusablePart(focus))
+            continue;
         SelectAfterFocusReport(FocusWidget(window));
         if (NamedExplicitly(window)) {
             pendingLabel = nullptr;
             continue;
         }
+        if (auto* button = dynamic_cast<wxButton*>(window)) PlainStockLabel(button);
         const bool ownLabel = dynamic_cast<wxButton*>(window) ||
                               dynamic_cast<wxCheckBox*>(window) ||
                               dynamic_cast<wxRadioButton*>(window);

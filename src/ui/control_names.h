@@ -22,5 +22,8 @@ void SetAccessibleName(wxWindow* control, const wxString& name, wxWindow* label 
 
 // A description read after the name, e.g. why a control is disabled.
 void SetAccessibleDescription(wxWindow* control, const wxString& description);
+// A hint beside a field describes that field: its text becomes the field's description, read
+// with it, and no longer a loose text the screen reader takes for the dialog's message.
+void DescribeWith(wxWindow* control, wxWindow* hint);
 
 }  // namespace corvellum

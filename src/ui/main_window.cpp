@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 #include <wx/app.h>
+#include <wx/dialog.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
 
@@ -127,7 +128,13 @@ bool MainWindow::create() {
     playlist_->hooks.entryStarted = [this](int) {
         NotifyPlaylistManagerEntryStarted();
         LoadQueuedEpisodeChapters(ctx_);
+        if (!startedText_.empty() && startedRequest_ == playlist_->playRequests &&
+            !ctx_.settings.speech.trackChange) {
+            app_.announcer->announce(startedText_, true);
+        }
+        startedText_.clear();
     };
+    ctx_.hooks.sayOpenFailure = [this](const std::string& text) { return sayOpenFailure(text); };
     InstallPlaylistHooks(*playlist_);
     // Folders and playlist files are read on its worker, never here.
     scans_ = std::make_unique<FolderScanJob>(&app_.dispatcher);
@@ -323,6 +330,24 @@ void MainWindow::replaceAndPlay(std::vector<std::string> entries, int startIndex
     // The newest request wins: a folder still being read must not replace this list later.
     if (scans_) scans_->cancel();
     PlaylistReplaceAndPlay(*playlist_, std::move(entries), startIndex);
+}
+
+void MainWindow::playFromDialog(std::vector<std::string> entries, std::string started) {
+    // The open runs on the worker: the words wait for its outcome (the request about to be made).
+    startedText_ = std::move(started);
+    startedRequest_ = playlist_->playRequests + 1;
+    replaceAndPlay(std::move(entries), 0);
+}
+
+bool MainWindow::sayOpenFailure(const std::string& text) {
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* dialog = wxDynamicCast(window, wxDialog);
+        if (dialog && dialog->IsShown() && dialog->IsModal()) {
+            app_.announcer->announce(text, true);
+            return true;
+        }
+    }
+    return false;
 }
 
 void MainWindow::onInstanceMessage(const InstanceMessage& message) {

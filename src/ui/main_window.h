@@ -104,6 +104,11 @@ class MainWindow final : public wxFrame {
     void playEntry(int index, bool start);
     void nextEntry(bool start);
     void replaceAndPlay(std::vector<std::string> entries, int startIndex);
+    // A dialog's play: once the entry has started, `started` is said (unless the track-change
+    // announcement says what started).
+    void playFromDialog(std::vector<std::string> entries, std::string started);
+    // A failed open arriving while one of our dialogs is modal is said there, not boxed.
+    bool sayOpenFailure(const std::string& text);
     void saveSettings();
 
     void toggleKeyboardHelp();
@@ -190,6 +195,9 @@ class MainWindow final : public wxFrame {
     std::unique_ptr<FolderScanJob> scans_;
     std::uint64_t startScanGeneration_ = 0;
     std::vector<std::string> joinPaths_;  // start-up burst arrivals not yet in the playlist
+    // What a dialog's play request says when it starts, and which request that is.
+    std::string startedText_;
+    std::uint64_t startedRequest_ = 0;
     KeyboardHelpMode keyboardHelp_;
     MainMenu menu_;
     wxStatusBar* statusBar_ = nullptr;

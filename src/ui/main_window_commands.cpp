@@ -1,4 +1,5 @@
 // The command dispatch of the main window and the small commands it owns itself.
+#include <gtk/gtk.h>
 #include <wx/menu.h>
 
 #include "common/log.h"
@@ -298,14 +299,25 @@ void MainWindow::showDeviceMenu() {
     wxMenu popup;
     // Popup ids start at 1: wx keeps 5000..5999 for its own stock ids.
     std::vector<int> indexOfItem{0};
+    int checkedId = 1;
     for (const engine::DeviceInfo& device : devices) {
         if (!device.enabled || device.index < 1) continue;
         const int itemId = static_cast<int>(indexOfItem.size());
         indexOfItem.push_back(device.index);
         popup.AppendCheckItem(itemId, wxString::FromUTF8(device.name));
         const int inUse = ctx_.state.deviceIndex;
-        popup.Check(itemId, device.index == inUse || (inUse == -1 && device.isDefault));
+        const bool checked = device.index == inUse || (inUse == -1 && device.isDefault);
+        popup.Check(itemId, checked);
+        if (checked) checkedId = itemId;
     }
+    // Opened from the keyboard, a GTK menu has no item selected: the screen reader would say
+    // only "menu". The device in use is selected, so it is what is read first.
+    popup.Bind(wxEVT_MENU_OPEN, [&popup, checkedId](wxMenuEvent& event) {
+        event.Skip();
+        if (wxMenuItem* item = popup.FindItem(checkedId); item && popup.m_menu) {
+            gtk_menu_shell_select_item(GTK_MENU_SHELL(popup.m_menu), item->GetMenuItem());
+        }
+    });
     if (indexOfItem.size() == 1) {
         app_.announcer->announce(Translate("No audio devices found"), true);
         return;

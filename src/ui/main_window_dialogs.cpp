@@ -1,6 +1,7 @@
 // The main window's dialogs: each gets the parts of the running player it works on.
 #include "playback/player_position.h"
 #include "playback/playlist_play_commands.h"
+#include "playback/tags_format.h"
 #include "radio/station_search.h"
 #include "settings/settings_file.h"
 #include "ui/bookmarks_dialog.h"
@@ -124,8 +125,9 @@ RadioServices MainWindow::radioServices() {
                              if (!ctx_.playlist.hasCurrent()) return std::nullopt;
                              return ctx_.playlist.current();
                          },
-                         [this](const std::string& url) {
-                             replaceAndPlay({url}, 0);
+                         [this](const std::string& url, const std::string& name) {
+                             playFromDialog(
+                                 {url}, FormatTranslated("Playing %s", {std::string_view(name)}));
                              refreshTitle();
                              refreshStatusBar();
                          }};

@@ -133,7 +133,7 @@ void OptionsDialog::buildPlayback(wxPanel* panel) {
     device_ = page.choice(502, "&Output device:", {});
     amplify_ = page.check(503, "&Allow volume above 100%");
     rememberState_ = page.check(504, "&Remember playback state on exit");
-    rememberPos_ = page.choice(505, "Remember p&osition if longer than:",
+    rememberPos_ = page.choice(505, "Remember &position if longer than:",
                                Lines({"Off", "5 minutes", "10 minutes", "20 minutes", "30 minutes",
                                       "45 minutes", "60 minutes"}));
     bringToFront_ = page.check(531, "&Bring window to front when opening files");
@@ -143,11 +143,11 @@ void OptionsDialog::buildPlayback(wxPanel* panel) {
     autoAdvance_ = page.check(901, "Auto-ad&vance to next playlist item");
     playlistFollow_ = page.check(904, "&Follow playback in playlist dialog");
     checkUpdates_ = page.check(998, "Check for &updates on startup");
-    multipleInstances_ = page.check(999, "Allow &multiple instances");
-    fileTypes_ = page.check(548, "Register all supported &file types");
+    multipleInstances_ = page.check(999, "Allow multiple &instances");
+    fileTypes_ = page.check(548, "Register all supported file t&ypes");
     rewind_ = page.edit(902, "Re&wind on pause (ms):");
     volumeStep_ =
-        page.choice(506, "Volu&me step:", Lines({"1%", "2%", "5%", "10%", "15%", "20%", "25%"}));
+        page.choice(506, "Volume &step:", Lines({"1%", "2%", "5%", "10%", "15%", "20%", "25%"}));
     // Language names are written in their own language.
     language_ = page.choice(1310, "Lan&guage:", Lines({"English", "Fran\u00e7ais"}));
 }
@@ -160,7 +160,7 @@ void OptionsDialog::buildRecording(wxPanel* panel) {
     page.note("(Uses strftime format: %Y=year, %m=month, %d=day, %H=hour, %M=min, %S=sec)");
     format_ = page.choice(
         833, "&Format:", Lines({"WAV (lossless)", "MP3", "OGG Vorbis", "FLAC (lossless)"}));
-    bitrate_ = page.choice(834, "&Bitrate:", NumberLines(RecordingBitrates(), "%d kbps"));
+    bitrate_ = page.choice(834, "B&itrate:", NumberLines(RecordingBitrates(), "%d kbps"));
     page.note("(Bitrate only applies to MP3 and OGG formats)");
 }
 
@@ -196,17 +196,17 @@ void OptionsDialog::buildMovement(wxPanel* panel) {
     page.note("Seek amounts (use , and . to cycle):");
     const std::pair<int, const char*> units[] = {
         {510, "&1 second"}, {511, "&5 seconds"}, {512, "1&0 seconds"}, {513, "&30 seconds"},
-        {514, "1 &minute"}, {515, "5 m&inutes"}, {516, "10 min&utes"}, {545, "3&0 minutes"},
+        {514, "1 &minute"}, {515, "5 m&inutes"}, {516, "10 min&utes"}, {545, "30 minut&es"},
         {546, "1 &hour"},   {517, "1 &track"},   {518, "5 t&racks"},   {519, "10 trac&ks"},
     };
     for (std::size_t i = 0; i < seek_.size(); ++i)
         seek_[i] = page.check(units[i].first, units[i].second);
-    chapterSeek_ = page.check(900, "1 c&hapter (if available)");
+    chapterSeek_ = page.check(900, "1 ch&apter (if available)");
 }
 
 void OptionsDialog::buildHotkeys(wxPanel* panel) {
     Page page(panel);
-    hotkeysEnabled_ = page.check(544, "&Enable global hotkeys");
+    hotkeysEnabled_ = page.check(544, "E&nable global hotkeys");
     // Where the desktop gives no way to have them, the page says why, and so does the box a
     // screen reader lands on.
     const std::string reason = services_.registrar.unavailableReason();
@@ -233,14 +233,14 @@ void OptionsDialog::buildEffects(wxPanel* panel) {
     page.note("DSP effects (enable to add their parameters to cycle list):");
     reverb_ = page.choice(
         560,
-        "Re&verb:", Lines({"Off", "Freeverb (Musical)", "DX8 (DirectX)", "I3DL2 (Environmental)"}));
+        "Rever&b:", Lines({"Off", "Freeverb (Musical)", "DX8 (DirectX)", "I3DL2 (Environmental)"}));
     dsp_[1] = page.check(561, "&Echo");
     dsp_[2] = page.check(562, "E&Q (Bass/Mid/Treble)");
     dsp_[3] = page.check(563, "&Compressor");
     dsp_[4] = page.check(564, "&Stereo Width (0-200%)");
     dsp_[5] = page.check(565, "Ce&nter Cancel (-100 to +100%)");
     dsp_[7] = page.check(566, "&3D Audio (HRTF/Binaural)");
-    dsp_[6] = page.check(920, "Co&nvolution Reverb");
+    dsp_[6] = page.check(920, "Convo&lution Reverb");
     irFile_ = page.pathEdit(921, "IR File:", 922, "...", wxTE_READONLY);
     // "..." alone tells a screen-reader user nothing.
     SetAccessibleName(FindWindow(922), Tr("Select Impulse Response file"));
@@ -261,7 +261,7 @@ void OptionsDialog::buildAdvanced(wxPanel* panel) {
     eqMid_ = page.edit(574, "Mid (200-5k):");
     eqTreble_ = page.edit(575, "Treble (2k-20k):");
     legacyVolume_ = page.check(576, "&Legacy volume (faster, but affects recordings)");
-    batchDelay_ = page.check(577, "Disable &batch delay (only catches one file at a time)");
+    batchDelay_ = page.check(577, "&Disable batch delay (only catches one file at a time)");
     page.button(578, "Reset station/podcast &order to alphabetical");
 }
 

@@ -54,6 +54,8 @@ struct PodcastsState {
     std::vector<PodcastSearchResult> results;
     std::int32_t currentPodcast = -1;
     std::string currentPodcastName;
+    // The subscription last loaded, selected again when the dialog reopens.
+    std::int32_t lastUsedPodcast = -1;
     std::string episodesFeedUrl;  // the feed the episodes were read from
     RequestGenerations requests;
     EpisodeChapterLinks chapterLinks;
@@ -146,11 +148,11 @@ class AddPodcastDialog : public wxDialog {
         url_ = field("Feed &URL:", 0, 511);
         column->Add(new wxStaticText(this, wxID_ANY, "https://example.com/podcast/feed.xml"), 0,
                     wxLEFT | wxRIGHT, 7);
-        user_ = field("&Username:", 0, 127);
+        user_ = field("User&name:", 0, 127);
         password_ = field("&Password:", wxTE_PASSWORD, 127);
-        column->Add(new wxStaticText(this, wxID_ANY,
-                                     WxTr("(Leave blank if feed doesn't require authentication)")),
-                    0, wxALL, 7);
+        auto* loginHint = new wxStaticText(
+            this, wxID_ANY, WxTr("(Leave blank if feed doesn't require authentication)"));
+        column->Add(loginHint, 0, wxALL, 7);
         auto* buttons = new wxStdDialogButtonSizer();
         auto* ok = new wxButton(this, wxID_OK, WxTr("OK"));
         buttons->AddButton(ok);
@@ -160,6 +162,8 @@ class AddPodcastDialog : public wxDialog {
         SetSizerAndFit(column);
         ok->SetDefault();
         NameControls(this);
+        DescribeWith(user_, loginHint);
+        DescribeWith(password_, loginHint);
         ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
             wxString url = url_->GetValue();
             url.Trim(true).Trim(false);
@@ -218,7 +222,14 @@ class PodcastsDialog : public wxDialog {
         state.results.clear();
         state.currentPodcast = -1;
         state.currentPodcastName.clear();
-        loadSubscriptions(-1);
+        // Enter on the list must load something at once: the last used feed, else the first.
+        loadSubscriptions(0);
+        for (std::size_t i = 0; i < state.subscriptions.size(); ++i) {
+            if (state.subscriptions[i].id == state.lastUsedPodcast)
+                SelectListRow(subscriptions_, static_cast<int>(i));
+        }
+        // GTK tells the screen reader about the row only once the list is on screen.
+        CallAfter([this] { SelectListRow(subscriptions_, subscriptions_->GetSelection()); });
         g_open = this;
         subscriptions_->SetFocus();
     }
@@ -252,7 +263,7 @@ class PodcastsDialog : public wxDialog {
             WxTr("Enter = load/play, Delete = unsubscribe, F5 = refresh, Escape = close"));
         auto* download = new wxButton(page, wxID_ANY, WxTr("&Download"));
         auto* downloadAll = new wxButton(page, wxID_ANY, WxTr("Download &All"));
-        auto* exportOpml = new wxButton(page, wxID_ANY, WxTr("&Export OPML..."));
+        auto* exportOpml = new wxButton(page, wxID_ANY, WxTr("E&xport OPML..."));
         auto* refresh = new wxButton(page, wxID_ANY, WxTr("&Refresh"));
 
         auto* left = new wxBoxSizer(wxVERTICAL);
@@ -303,7 +314,7 @@ class PodcastsDialog : public wxDialog {
 
     void buildSearchPage() {
         wxPanel* page = newPage("Search");
-        auto* searchLabel = new wxStaticText(page, wxID_ANY, WxTr("&Search iTunes:"));
+        auto* searchLabel = new wxStaticText(page, wxID_ANY, WxTr("Search i&Tunes:"));
         searchEdit_ = new wxTextCtrl(page, wxID_ANY, "", wxDefaultPosition, wxDefaultSize);
         searchEdit_->SetMaxLength(255);
         auto* search = new wxButton(page, wxID_ANY, WxTr("&Search"));
@@ -471,6 +482,7 @@ class PodcastsDialog : public wxDialog {
         if (!podcast) return;
         PodcastsState& state = State();
         state.currentPodcast = podcast->id;
+        state.lastUsedPodcast = podcast->id;
         state.currentPodcastName = podcast->name;
         state.episodes.clear();
         episodes_->Clear();
@@ -682,7 +694,8 @@ class PodcastsDialog : public wxDialog {
                                                  : result.name + " - " + result.artist);
         }
         ShowListRows(results_, rows, 0);
-        say(FillNumbers("%d results", {static_cast<int>(rows.size())}));
+        say(rows.size() == 1 ? Translate("1 result")
+                             : FillNumbers("%d results", {static_cast<int>(rows.size())}));
     }
 
     void preview() {

@@ -116,16 +116,18 @@ class StationDialog : public wxDialog {
     wxTextCtrl* url_ = nullptr;
 };
 
-// Runs the Add Radio Station dialog; true when a station was stored.
-bool RunAddStation(wxWindow* parent, Database& db, const std::string& url) {
+// Runs the Add Radio Station dialog; the stored station's id, or 0.
+std::int32_t RunAddStation(wxWindow* parent, Database& db, const std::string& url) {
     StationDialog dialog(parent, "Add Radio Station", "", url);
-    dialog.accept = [&dialog, &db](const std::string& name, const std::string& stationUrl) {
-        if (AddRadioFavorite(db, name, stationUrl) > 0) return true;
+    std::int32_t added = 0;
+    dialog.accept = [&dialog, &db, &added](const std::string& name, const std::string& stationUrl) {
+        added = AddRadioFavorite(db, name, stationUrl);
+        if (added > 0) return true;
         wxMessageBox(WxTr("Failed to add station."), WxTr("Add Station"), wxOK | wxICON_ERROR,
                      &dialog);
         return false;
     };
-    return dialog.ShowModal() == wxID_OK;
+    return dialog.ShowModal() == wxID_OK ? std::max(added, 0) : 0;
 }
 
 class RadioDialog : public wxDialog {
@@ -212,7 +214,7 @@ class RadioDialog : public wxDialog {
 
     void buildSearchPage() {
         searchPage_ = new wxPanel(tabs_);
-        auto* sourceLabel = new wxStaticText(searchPage_, wxID_ANY, WxTr("&Source:"));
+        auto* sourceLabel = new wxStaticText(searchPage_, wxID_ANY, WxTr("S&ource:"));
         source_ = new wxChoice(searchPage_, 859);
         for (const char* name : {"RadioBrowser", "TuneIn", "iHeartRadio"}) source_->Append(name);
         source_->SetSelection(0);
@@ -292,7 +294,7 @@ class RadioDialog : public wxDialog {
     }
 
     void playFavorite() {
-        if (const RadioFavorite* f = selectedFavorite()) services_.play(f->url);
+        if (const RadioFavorite* f = selectedFavorite()) services_.play(f->url, f->name);
     }
 
     void removeFavorite() {
@@ -340,8 +342,14 @@ class RadioDialog : public wxDialog {
         std::string prefill;
         if (const auto item = services_.currentItem(); item && IsStreamAddress(*item))
             prefill = *item;
-        if (!RunAddStation(this, services_.db, prefill)) return;
-        reloadFavorites(static_cast<int>(list_.size()));
+        const std::int32_t added = RunAddStation(this, services_.db, prefill);
+        if (added <= 0) return;
+        reloadFavorites(0);
+        for (std::size_t i = 0; i < list_.size(); ++i) {
+            if (list_[i].id == added) SelectListRow(favorites_, static_cast<int>(i));
+        }
+        // The user goes on with the station just added (it is the last row).
+        favorites_->SetFocus();
         services_.announcer.announce(Translate("Station added"), true);
     }
 
@@ -464,7 +472,7 @@ class RadioDialog : public wxDialog {
         }
         switch (use) {
             case UrlUse::kPlay:
-                services_.play(url);
+                services_.play(url, station.name);
                 break;
             case UrlUse::kCopy:
                 if (services_.ui.setClipboardText(url)) {
@@ -494,6 +502,18 @@ class RadioDialog : public wxDialog {
         }
         wxWindow* focus = FindFocus();
         const bool ctrl = event.GetModifiers() == wxMOD_CONTROL;
+        // The lists keep Ctrl+Page Up/Down and Ctrl+Tab to themselves: the pages change from
+        // everywhere in the dialog.
+        const int mods = event.GetModifiers();
+        const bool nextPage =
+            ctrl && (key == WXK_PAGEDOWN || key == WXK_NUMPAD_PAGEDOWN || key == WXK_TAB);
+        const bool previousPage = (ctrl && (key == WXK_PAGEUP || key == WXK_NUMPAD_PAGEUP)) ||
+                                  (mods == (wxMOD_CONTROL | wxMOD_SHIFT) && key == WXK_TAB);
+        if (nextPage || previousPage) {
+            const int count = static_cast<int>(tabs_->GetPageCount());
+            tabs_->SetSelection((tabs_->GetSelection() + (nextPage ? 1 : count - 1)) % count);
+            return;
+        }
         const bool plain = !event.HasAnyModifiers();
         const bool enter = key == WXK_RETURN || key == WXK_NUMPAD_ENTER;
         if (focus == favorites_) {
@@ -539,7 +559,7 @@ void AddPlayingStreamToFavorites(wxWindow* parent, const RadioServices& services
         services.announcer.announce(Translate(refusal), true);
         return;
     }
-    if (RunAddStation(parent, services.db, *item)) {
+    if (RunAddStation(parent, services.db, *item) > 0) {
         services.announcer.announce(Translate("Station added"), true);
     }
 }

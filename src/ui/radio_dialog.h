@@ -24,8 +24,9 @@ struct RadioServices {
     RadioHosts hosts;
     // The play queue's current entry, if any.
     std::function<std::optional<std::string>()> currentItem;
-    // Replaces the play queue with the url and plays it.
-    std::function<void(const std::string& url)> play;
+    // Replaces the play queue with the url and plays it; the station's name is said once it
+    // plays.
+    std::function<void(const std::string& url, const std::string& name)> play;
 };
 
 // Command 107: modal over parent.

@@ -1,5 +1,6 @@
 #include "ui/schedule_form_dialog.h"
 
+#include <gtk/gtk.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -31,11 +32,16 @@ wxChoice* MakeChoice(wxWindow* parent, const std::vector<std::string>& texts) {
     return new wxChoice(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, items);
 }
 
-// Composite pickers (the generic date picker on GTK) take focus in an inner child: it gets
-// the picker's name too.
-void NameInnerControls(wxWindow* control, const wxString& name, wxWindow* label) {
+// Composite pickers (the generic date and time pickers on GTK) take keys in inner fields:
+// they get the picker's name, and the first of them its label, so the access key and the
+// screen reader reach one field rather than the panels around it.
+void NameInnerControls(wxWindow* control, const wxString& name, wxWindow*& label) {
     for (wxWindow* child : control->GetChildren()) {
-        if (child->AcceptsFocusFromKeyboard()) SetAccessibleName(child, name, label);
+        GtkWidget* widget = child->GetHandle();
+        if (widget && GTK_IS_ENTRY(widget) && child->AcceptsFocusFromKeyboard()) {
+            SetAccessibleName(child, name, label);
+            label = nullptr;
+        }
         NameInnerControls(child, name, label);
     }
 }
@@ -80,7 +86,7 @@ class ScheduleFormDialog : public wxDialog {
         grid_->Add(fileLabel_, 0, wxALIGN_CENTER_VERTICAL);
         grid_->Add(fileRow_, 1, wxEXPAND);
 
-        radioLabel_ = new wxStaticText(this, wxID_ANY, wxString::FromUTF8("Ra&dio:"));
+        radioLabel_ = new wxStaticText(this, wxID_ANY, wxString::FromUTF8("Rad&io:"));
         std::vector<std::string> stations;
         for (const RadioFavorite& favorite : favorites_) stations.push_back(favorite.name);
         radio_ = MakeChoice(this, stations);
@@ -107,13 +113,14 @@ class ScheduleFormDialog : public wxDialog {
                                    wxSize(80, -1), 0, wxTextValidator(wxFILTER_DIGITS));
         auto* minutes =
             new wxStaticText(this, wxID_ANY, wxString::FromUTF8("minutes (0 = no limit)"));
+        minutes_ = minutes;
         auto* durationRow = new wxBoxSizer(wxHORIZONTAL);
         durationRow->Add(duration_, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
         durationRow->Add(minutes, 0, wxALIGN_CENTER_VERTICAL);
         grid_->Add(durationLabel, 0, wxALIGN_CENTER_VERTICAL);
         grid_->Add(durationRow, 0);
 
-        addLabel("S&top:");
+        addLabel("St&op:");
         stop_ = MakeChoice(this, ScheduleStopTexts());
         grid_->Add(stop_, 1, wxEXPAND);
         enabled_ = new wxCheckBox(this, wxID_ANY, wxString::FromUTF8("&Enabled"));
@@ -140,9 +147,12 @@ class ScheduleFormDialog : public wxDialog {
 
         TranslateDialog(this);
         NameControls(this);
-        NameInnerControls(date_, LabelWithoutMnemonic(dateLabel->GetLabel()), dateLabel);
-        NameInnerControls(time_, LabelWithoutMnemonic(timeLabel->GetLabel()), timeLabel);
+        wxWindow* firstDateField = dateLabel;
+        NameInnerControls(date_, LabelWithoutMnemonic(dateLabel->GetLabel()), firstDateField);
+        wxWindow* firstTimeField = timeLabel;
+        NameInnerControls(time_, LabelWithoutMnemonic(timeLabel->GetLabel()), firstTimeField);
         SetAccessibleName(browse_, WxTr("Select file"));
+        DescribeWith(duration_, minutes_);
         if (favorites_.empty()) {
             // An empty list takes no focus; shown disabled, with the reason, it is not a mystery.
             radio_->Enable(false);
@@ -254,6 +264,7 @@ class ScheduleFormDialog : public wxDialog {
     wxTimePickerCtrl* time_ = nullptr;
     wxChoice* repeat_ = nullptr;
     wxTextCtrl* duration_ = nullptr;
+    wxStaticText* minutes_ = nullptr;
     wxChoice* stop_ = nullptr;
     wxCheckBox* enabled_ = nullptr;
 };

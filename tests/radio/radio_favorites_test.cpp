@@ -34,13 +34,14 @@ TEST(RadioImport, PlsFixtures) {
         (List{{"http://stream3.polskieradio.pl:8902/", "http://stream3.polskieradio.pl:8902/"},
               {"Server1-> >>> P O L S K A S T A C J A <<<- Ballady Rockowe",
                "http://stream.polskastacja.pl/ps43_mp3?player_group=PS_EXT_MP3"}}));
-    // 19 entries, numbered with a gap after file11: reading stops there.
-    EXPECT_EQ(ReadStationsToImport(Fixture("totem_absoluteradio_lowercase_keys.pls")).size(), 11u);
+    // 19 entries, numbered with a gap after file11: all of them are read.
+    EXPECT_EQ(ReadStationsToImport(Fixture("totem_absoluteradio_lowercase_keys.pls")).size(), 19u);
     EXPECT_TRUE(ReadStationsToImport(Fixture("totem_empty.pls")).empty());
-    // File1 and File3 without File2: the list ends at the gap.
-    EXPECT_EQ(ReadPlsStations("[playlist]\nFile1=http://a\nFile3=http://c\n"),
-              (List{{"http://a", "http://a"}}));
-    EXPECT_TRUE(ReadPlsStations("[playlist]\nFile2=http://b\n").empty());
+    // Numbering with gaps keeps every entry, in number order.
+    EXPECT_EQ(ReadPlsStations("[playlist]\nFile5=http://e\nFile1=http://a\nFile3=http://c\n"
+                              "Title3=Third\n"),
+              (List{{"http://a", "http://a"}, {"Third", "http://c"}, {"http://e", "http://e"}}));
+    EXPECT_EQ(ReadPlsStations("[playlist]\nFile2=http://b\n"), (List{{"http://b", "http://b"}}));
     EXPECT_TRUE(ReadStationsToImport("/nonexistent/radio.pls").empty());
 }
 
@@ -63,6 +64,27 @@ TEST(RadioImport, M3uLines) {
     const std::string longUrl = "http://long/" + std::string(4100, 'x');
     EXPECT_EQ(ReadM3uStations("#EXTINF:-1,Caf\xE9 \x93Jazz\x94\n" + longUrl + "\nhttp://ok\n"),
               (List{{"Café “Jazz”", "http://ok"}}));
+}
+
+TEST(RadioImport, QuotedAttributesAndUtf16) {
+    // A comma inside a quoted attribute is not the one before the title.
+    EXPECT_EQ(ReadM3uStations("#EXTM3U\n#EXTINF:-1 tvg-id=\"x\" group-title=\"News, World\","
+                              "Radio Caf\xC3\xA9\nhttp://news\n"),
+              (List{{"Radio Café", "http://news"}}));
+    // UTF-16 with its byte order mark, little- and big-endian, as Windows editors save it.
+    const std::u16string text = u"#EXTM3U\r\n#EXTINF:-1,Radio Café\r\nhttp://a\r\n";
+    TempDir dir;
+    for (const bool little : {true, false}) {
+        std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+        for (const char16_t unit : text) {
+            const char low = static_cast<char>(unit & 0xFF);
+            const char high = static_cast<char>(unit >> 8);
+            bytes += little ? std::string{low, high} : std::string{high, low};
+        }
+        const std::filesystem::path file = dir / (little ? "le.m3u" : "be.m3u");
+        test::WriteFile(file, bytes);
+        EXPECT_EQ(ReadStationsToImport(file), (List{{"Radio Café", "http://a"}})) << little;
+    }
 }
 
 TEST(RadioExport, FileAndRoundTrip) {

@@ -78,7 +78,7 @@ sleep 0.5
 xdotool type --delay 20 "local cast"
 keys Return
 wait_for_line "Searching"
-wait_for_line "1 results"
+wait_for_line "1 result"
 grep -q '^/search?term=local+cast&media=podcast' "$UI_WORK/requests.txt" ||
     fail "the search did not reach the iTunes host"
 keys Return
