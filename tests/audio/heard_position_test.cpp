@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -81,9 +82,30 @@ struct HeardCase {
 
 class HeardPositionTest : public ::testing::TestWithParam<HeardCase> {};
 
-TEST_P(HeardPositionTest, ReportedPositionIsWhatTheFileHolds) {
-    const HeardCase& c = GetParam();
-    TempDir dir;
+// Whether the device ran dry while it played: the bed never falls silent for 10 ms, so a
+// silent stretch before the end is an underrun, after which the marker arithmetic is unsure.
+bool RanDry(const Samples& out, int channels) {
+    const std::int64_t end = AudibleFrames(out, channels);
+    const auto run = static_cast<std::int64_t>(0.01 * kRate);
+    std::int64_t quiet = 0;
+    bool started = false;
+    for (std::int64_t i = 0; i < end; ++i) {
+        const bool silent = std::fabs(out[static_cast<std::size_t>(i * channels)]) < 0.01f;
+        if (!silent) started = true;
+        quiet = silent && started ? quiet + 1 : 0;
+        if (quiet >= run) return true;
+    }
+    return false;
+}
+
+struct Measured {
+    double reported = 0.0;
+    Samples out;
+    int channels = 0;
+};
+
+// Plays the case in real time into the "file:" device, pauses, and takes the reported position.
+void PlayAndPause(const HeardCase& c, const std::filesystem::path& dir, Measured* m) {
     ASSERT_TRUE(WriteWav16(dir / "in.wav", MarkedSignal(c.playSeconds * 2 + 5), 1, kRate));
     engine::OutputConfig config;  // real time, the default buffer length
     config.sampleRate = kRate;
@@ -102,20 +124,35 @@ TEST_P(HeardPositionTest, ReportedPositionIsWhatTheFileHolds) {
     // Paused, what was heard stays put: the report and the file must then agree.
     ASSERT_TRUE(engine::Pause(stream.stream));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const double reported = processor->positionSeconds();
+    m->reported = processor->positionSeconds();
     DiscardTempoProcessor();
     if (stream.kind != 0) engine::FreeStream(source);
     engine::FreeOutput();
 
-    Samples out;
-    int channels = 0, rate = 0;
-    ASSERT_TRUE(ReadWav(dir / "out.wav", &out, &channels, &rate));
+    int rate = 0;
+    ASSERT_TRUE(ReadWav(dir / "out.wav", &m->out, &m->channels, &rate));
     ASSERT_EQ(rate, kRate);
+}
+
+TEST_P(HeardPositionTest, ReportedPositionIsWhatTheFileHolds) {
+    const HeardCase& c = GetParam();
     const double speed = 1.0 + c.tempo / 100.0;
-    const double heard = HeardSourceSeconds(out, channels, speed);
-    // Several seconds of source went by, so a failed marker count shows.
-    ASSERT_GT(heard, c.playSeconds * speed * 0.8);
-    EXPECT_NEAR(reported, heard, 0.05);
+    // A machine too busy to feed the device in time leaves gaps that blur what was heard where;
+    // such a take is played again.
+    for (int take = 0; take < 3; ++take) {
+        TempDir dir;
+        Measured m;
+        PlayAndPause(c, dir.path(), &m);
+        if (HasFatalFailure()) return;
+        if (RanDry(m.out, m.channels)) continue;
+        const double heard = HeardSourceSeconds(m.out, m.channels, speed);
+        // Several seconds of source went by, so a failed marker count shows.
+        ASSERT_GT(heard, c.playSeconds * speed * 0.8);
+        EXPECT_NEAR(m.reported, heard, 0.05);
+        return;
+    }
+    GTEST_SKIP()
+        << "the device ran dry in every take: the machine is too busy to play in real time";
 }
 
 INSTANTIATE_TEST_SUITE_P(

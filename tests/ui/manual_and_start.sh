@@ -30,7 +30,7 @@ start_player
 # its window is focused again; the first toggle is retried until it is heard.
 for _ in 1 2 3; do
     keys h
-    for _ in $(seq 200); do grep -q "Shuffle" "$SPEECH" && break; sleep 0.1; done
+    for _ in $(seq 50); do grep -q "Shuffle" "$SPEECH" && break; sleep 0.1; done
     grep -q "Shuffle" "$SPEECH" && break
     xdotool windowfocus --sync "$WID"
 done

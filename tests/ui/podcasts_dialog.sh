@@ -9,7 +9,8 @@ source "$UI_LIB"
 type_feed_url() {
     for _ in 1 2 3; do
         xdotool type --delay 20 "$1"
-        for _ in $(seq 200); do
+        # A few seconds, then the text is typed again (a long wait here only delays the retry).
+        for _ in $(seq 20); do
             /usr/bin/python3 "$UI_HERE/atspi_dialog.py" "Add Podcast" >"$UI_WORK/add.txt" 2>/dev/null
             grep -qF "= $1" "$UI_WORK/add.txt" && return 0
             sleep 0.2
