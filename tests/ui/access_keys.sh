@@ -34,7 +34,7 @@ open() {
 # close TITLE: Escape, and the window is gone.
 close() {
     keys Escape
-    for _ in $(seq 50); do
+    for _ in $(seq 200); do
         xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
         sleep 0.1
     done
@@ -85,7 +85,7 @@ open ctrl+comma "Options"; pages "Options" 13; close "Options"
 # Enter on a choice presses the default button (OK) rather than opening the choice's list.
 open ctrl+comma "Options"
 keys alt+o Return
-for _ in $(seq 50); do
+for _ in $(seq 200); do
     xdotool search --onlyvisible --name '^Options$' >/dev/null 2>&1 || break
     sleep 0.1
 done

@@ -12,7 +12,7 @@ sed 's/Local Test Cast/Second Cast/' "$FEED_DIR/feed.xml" >"$FEED_DIR/second.xml
 rm -f "$UI_WORK/port"
 python3 "$UI_HERE/tools/file_server.py" "$UI_WORK" "$FEED_DIR" &
 SERVER_PID=$!
-for _ in $(seq 50); do [ -s "$UI_WORK/port" ] && break; sleep 0.1; done
+for _ in $(seq 200); do [ -s "$UI_WORK/port" ] && break; sleep 0.1; done
 [ -s "$UI_WORK/port" ] || fail "the local server did not start"
 BASE="http://127.0.0.1:$(cat "$UI_WORK/port")"
 

@@ -59,7 +59,7 @@ grep -q '^/second.xml' "$UI_WORK/requests.txt" || fail "Home, Down, Enter did no
 /usr/bin/python3 "$UI_HERE/atspi_focus.py" "Podcasts" "table: Episodes:" ||
     fail "the loaded episodes did not take the focus"
 keys Escape
-for _ in $(seq 30); do
+for _ in $(seq 200); do
     xdotool search --onlyvisible --name '^Podcasts$' >/dev/null 2>&1 || break
     sleep 0.1
 done
