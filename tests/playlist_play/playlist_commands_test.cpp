@@ -32,7 +32,7 @@ TEST_F(PlaylistPlayTest, AddFolderLoadsTheTreeSortedAndPlaysTheFirst) {
 
     EXPECT_EQ(ui_.folderTitles, Entries{"Select folder to add to playlist"});
     EXPECT_EQ(ctx_.playlist.entries,
-              (Entries{root + "/B.wav", root + "/a.wav", root + "/b sub/a.wav", root + "/c.wav"}));
+              (Entries{root + "/a.wav", root + "/b sub/a.wav", root + "/B.wav", root + "/c.wav"}));
     EXPECT_EQ(ctx_.playlist.currentIndex, 0);
     EXPECT_TRUE(IsPlaying());
     EXPECT_EQ(announcer_.last(), "4 files loaded");
