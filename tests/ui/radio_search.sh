@@ -7,19 +7,13 @@ source "$UI_LIB"
 make_tone tone.wav 20 440
 ffmpeg -loglevel error -i "$UI_WORK/media/tone.wav" -c:a libmp3lame -b:a 64k "$UI_WORK/media/tone.mp3"
 cat >"$UI_WORK/radio_server.py" <<'PY'
-import os, socket, sys, threading
+import os, sys
+sys.path.insert(0, sys.argv[2])
+from station_server import answer, listen, serve
 work = sys.argv[1]
 audio = open(os.path.join(work, "media", "tone.mp3"), "rb").read()
-srv = socket.socket()
-srv.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-srv.bind(("127.0.0.1", 0))
-srv.listen(16)
-port = srv.getsockname()[1]
-base = "http://127.0.0.1:%d" % port
+srv, base = listen()
 METAINT = 8000
-def answer(conn, ctype, body):
-    head = "HTTP/1.0 200 OK\r\nContent-Type: %s\r\nContent-Length: %d\r\nConnection: close\r\n\r\n"
-    conn.sendall((head % (ctype, len(body))).encode() + body)
 def stream(conn, icy):
     head = "HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\n"
     if icy:
@@ -34,34 +28,22 @@ def stream(conn, icy):
         piece = data[pos:pos + METAINT]
         pos += METAINT
         conn.sendall(piece + (block if icy and len(piece) == METAINT else b""))
-def serve(conn):
-    try:
-        request = conn.recv(65536).decode("latin-1")
-        target = request.split(" ")[1] if " " in request else "/"
-        with open(os.path.join(work, "requests.txt"), "a") as log:
-            log.write(target + "\n")
-        if target.startswith("/json/countries"):
-            answer(conn, "application/json", b'[{"name":"Testland","stationcount":1}]')
-        elif target.startswith("/json/stations/search"):
-            station = ('[{"name":"Loopback FM","url":"%s/live.pls","url_resolved":"",'
-                       '"country":"Testland","codec":"MP3","bitrate":64}]' % base)
-            answer(conn, "application/json", station.encode())
-        elif target.startswith("/live.pls"):
-            answer(conn, "audio/x-scpls", ("[playlist]\nFile1=%s/stream.mp3\n" % base).encode())
-        elif target.startswith("/stream.mp3"):
-            stream(conn, "icy-metadata: 1" in request.lower())
-        else:
-            answer(conn, "text/html", b"<html>not here</html>")
-    except OSError:
-        pass
-    finally:
-        conn.close()
-open(os.path.join(work, "port"), "w").write(str(port))
-while True:
-    c, _ = srv.accept()
-    threading.Thread(target=serve, args=(c,), daemon=True).start()
+def route(conn, target, request):
+    if target.startswith("/json/countries"):
+        answer(conn, "application/json", b'[{"name":"Testland","stationcount":1}]')
+    elif target.startswith("/json/stations/search"):
+        station = ('[{"name":"Loopback FM","url":"%s/live.pls","url_resolved":"",'
+                   '"country":"Testland","codec":"MP3","bitrate":64}]' % base)
+        answer(conn, "application/json", station.encode())
+    elif target.startswith("/live.pls"):
+        answer(conn, "audio/x-scpls", ("[playlist]\nFile1=%s/stream.mp3\n" % base).encode())
+    elif target.startswith("/stream.mp3"):
+        stream(conn, "icy-metadata: 1" in request.lower())
+    else:
+        answer(conn, "text/html", b"<html>not here</html>")
+serve(work, srv, route)
 PY
-start_server python3 "$UI_WORK/radio_server.py" "$UI_WORK"
+start_server python3 "$UI_WORK/radio_server.py" "$UI_WORK" "$UI_HERE/tools"
 PORT=$SERVER_PORT
 export CORVELLUM_RADIOBROWSER_URL=http://127.0.0.1:$PORT
 

@@ -7,31 +7,19 @@ source "$UI_LIB"
 make_tone tone.wav 20 440
 ffmpeg -loglevel error -i "$UI_WORK/media/tone.wav" -c:a libmp3lame -b:a 64k "$UI_WORK/media/tone.mp3"
 cat >"$UI_WORK/hold_server.py" <<'PY'
-import os, socket, sys, threading, time
+import os, sys, time
+sys.path.insert(0, sys.argv[2])
+from station_server import answer, listen, serve
 work = sys.argv[1]
 audio = open(os.path.join(work, "media", "tone.mp3"), "rb").read()
-srv = socket.socket()
-srv.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-srv.bind(("127.0.0.1", 0))
-srv.listen(16)
-open(os.path.join(work, "port"), "w").write(str(srv.getsockname()[1]))
-def serve(conn):
-    try:
-        conn.recv(65536)
-        while not os.path.exists(os.path.join(work, "release")):
-            time.sleep(0.05)
-        head = ("HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\nContent-Length: %d\r\n"
-                "Connection: close\r\n\r\n" % len(audio))
-        conn.sendall(head.encode() + audio)
-    except OSError:
-        pass
-    finally:
-        conn.close()
-while True:
-    c, _ = srv.accept()
-    threading.Thread(target=serve, args=(c,), daemon=True).start()
+srv, _ = listen()
+def route(conn, target, request):
+    while not os.path.exists(os.path.join(work, "release")):
+        time.sleep(0.05)
+    answer(conn, "audio/mpeg", audio)
+serve(work, srv, route)
 PY
-start_server python3 "$UI_WORK/hold_server.py" "$UI_WORK"
+start_server python3 "$UI_WORK/hold_server.py" "$UI_WORK" "$UI_HERE/tools"
 PORT=$SERVER_PORT
 
 start_player "http://127.0.0.1:$PORT/held.mp3"
