@@ -102,15 +102,20 @@ int FfmpegDecoder::resample(std::vector<float>& out, int maxOut) {
 int FfmpegDecoder::framesBeforeTarget(std::int64_t& seekTarget, int got) const {
     if (seekTarget < 0) return 0;
     int skip = 0;
-    std::int64_t ts = frame->best_effort_timestamp;
-    if (ts == AV_NOPTS_VALUE) ts = frame->pts;
-    if (ts != AV_NOPTS_VALUE) {
-        const std::int64_t at = av_rescale_q(ts - startTs, stream->time_base, AVRational{1, rate});
+    const std::int64_t at = frameStart();
+    if (at != AV_NOPTS_VALUE) {
         if (at + got <= seekTarget) return -1;  // still before the target
         if (at < seekTarget) skip = static_cast<int>(seekTarget - at);
     }
     seekTarget = -1;
     return skip;
+}
+
+std::int64_t FfmpegDecoder::frameStart() const {
+    std::int64_t ts = frame->best_effort_timestamp;
+    if (ts == AV_NOPTS_VALUE) ts = frame->pts;
+    if (ts == AV_NOPTS_VALUE) return AV_NOPTS_VALUE;
+    return av_rescale_q(ts - startTs, stream->time_base, AVRational{1, rate});
 }
 
 }  // namespace corvellum::engine

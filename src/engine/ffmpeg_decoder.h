@@ -46,6 +46,9 @@ struct FfmpegDecoder {
     // After a seek, the converted frames to drop so that playback starts at the target; -1 when
     // the whole frame lies before it. Clears the target once reached.
     int framesBeforeTarget(std::int64_t& seekTarget, int got) const;
+    // Where the decoded frame starts, in source frames from the start of the stream;
+    // AV_NOPTS_VALUE when it carries no time.
+    std::int64_t frameStart() const;
 
     AVFormatContext* format = nullptr;
     AVCodecContext* decoder = nullptr;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <vector>
 
 #include "engine/ffmpeg_decoder.h"
@@ -34,6 +35,11 @@ bool HasVbrHeader(const std::string& path, std::size_t skip) {
     in.read(head.data(), static_cast<std::streamsize>(head.size()));
     head.resize(static_cast<std::size_t>(in.gcount()));
     return head.find("Xing") != std::string::npos || head.find("VBRI") != std::string::npos;
+}
+
+// FFmpeg's name for the demuxer of MOV, MP4 and M4A files.
+bool IsMp4Family(const char* demuxer) {
+    return demuxer && std::string_view(demuxer).find("mp4") != std::string_view::npos;
 }
 
 class FfmpegFileSource final : public Source {
@@ -79,6 +85,10 @@ class FfmpegFileSource final : public Source {
         std::int64_t bitRate = ff_.stream->codecpar->bit_rate;
         if (bitRate <= 0) bitRate = ff_.format->bit_rate;
         bitrate_ = static_cast<float>(bitRate) / 1000.0f;
+        // An MP4 track's sample table and edit list give its length to the sample, without the
+        // encoder's priming and the padding of its last block; elsewhere a duration may be an
+        // estimate and must not cut real audio.
+        trimToLength_ = length_ > 0 && IsMp4Family(ff_.format->iformat->name);
 
         FileTags tags;
         ReadId3Blocks(path, &tags);
@@ -247,6 +257,14 @@ class FfmpegFileSource final : public Source {
         const int got = ff_.resample(pending_, maxOut);
         if (got < 0) return fatal(kErrorFormat);
         pendingFrames_ = got;
+        if (trimToLength_) {
+            // The last block decodes whole; what lies past the track's length is padding.
+            const std::int64_t at = ff_.frameStart();
+            if (at != AV_NOPTS_VALUE) {
+                pendingFrames_ =
+                    static_cast<int>(std::clamp<std::int64_t>(length_ - at, 0, std::int64_t(got)));
+            }
+        }
         const int skip = ff_.framesBeforeTarget(seekTarget_, got);
         if (skip < 0) {
             pendingFrames_ = 0;
@@ -271,6 +289,7 @@ class FfmpegFileSource final : public Source {
     bool inputEnded_ = false;
     bool decoderDrained_ = false;
     bool lastErrorWasFatal_ = false;
+    bool trimToLength_ = false;
     bool swrFormatChanged_ = false;
     int decodeErrors_ = 0;
     FileTags tags_;

@@ -13,6 +13,7 @@
 #include "playlist_play_fixture.h"
 #include "storage/database.h"
 #include "storage/database_positions.h"
+#include "support/run_ffmpeg.h"
 #include "support/sine_fit.h"
 
 namespace corvellum::test {
@@ -119,6 +120,49 @@ TEST_F(GaplessPlayTest, TwoHalvesOfOneSineJoinWithoutAGapAcrossRateAndChannelCha
     const double w = 2 * std::numbers::pi * kHz / out.sampleRate;
     EXPECT_LT(h.largestStep, h.before.amplitude * w * 1.1);
     EXPECT_NEAR(double(h.last - h.onset + 1), 1.54 * out.sampleRate, 0.002 * out.sampleRate);
+}
+
+// AAC frames are whole blocks of 1024: the encoder primes the first with silence and pads the
+// last, and the container says how much of each to leave out. Both must go, or the join gains
+// a stretch of padding and a click.
+TEST_F(GaplessPlayTest, TwoAacHalvesJoinWithoutTheEncoderDelayOrPadding) {
+    StartFileOutput();
+    // Neither half is a whole number of AAC frames, so each has padding at its end. The cut is
+    // where the tone crosses zero: a lossy coder smears a sudden edge, and the edge of each
+    // half must not pass for a click.
+    const std::int64_t n1 = 45384, n2 = 42816;
+    const std::string a = WriteAudio("a.wav", SinePiece(44100, 2, 0, n1));
+    const std::string b = WriteAudio("b.wav", SinePiece(44100, 2, n1, n2));
+    const std::string aM4a = (dir_ / "a.m4a").string(), bM4a = (dir_ / "b.m4a").string();
+    // The edit list counts in the movie's time scale, milliseconds unless told otherwise: at the
+    // audio's rate it states each half's length to the sample.
+    for (const auto& [wav, m4a] : {std::pair{a, aM4a}, std::pair{b, bM4a}}) {
+        ASSERT_TRUE(RunFfmpeg(
+            {"-i", wav, "-c:a", "aac", "-b:a", "192k", "-movie_timescale", "44100", m4a}));
+    }
+    SetPlaylist({aM4a, bM4a});
+    ctx_.hooks.playEntry(0, true);
+    ASSERT_NE(ctx_.state.playStream, 0u);
+    ASSERT_TRUE(RunUntil([&] { return ctx_.playlist.currentIndex == 1; }));
+    ASSERT_TRUE(RunUntil([&] { return Ended(); }));
+    ShutDownAudioOutput(ctx_);
+
+    Audio out;
+    ASSERT_TRUE(ReadWav(outPath(), &out));
+    ASSERT_EQ(out.sampleRate, 44100);
+    const Heard h = Measure(out, kHz, n1);
+    ASSERT_GE(h.onset, 0) << "nothing was heard";
+    EXPECT_NEAR(h.after.amplitude, h.before.amplitude, 0.01);
+    // A lossy coder leaves some noise, most of it where the tone starts from silence, but a
+    // frame missing or added still moves the phase.
+    EXPECT_LT(std::abs(h.shiftFrames), 0.5);
+    EXPECT_LT(h.worst, 0.06) << "at output frame " << h.worstAt << " of the tone";
+    // No step much above the tone's own steepest one: the coder's error at the cut is small,
+    // a jump into padding or silence is many times that.
+    const double w = 2 * std::numbers::pi * kHz / out.sampleRate;
+    EXPECT_LT(h.largestStep, h.before.amplitude * w * 1.25);
+    // Exactly both halves from the first frame heard to the last.
+    EXPECT_NEAR(double(h.last - h.onset + 1), double(n1 + n2), 2.0);
 }
 
 TEST_F(GaplessPlayTest, OldEntryPositionIsSavedOnceBeforeTheNewOneIsAnnounced) {
