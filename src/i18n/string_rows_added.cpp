@@ -193,6 +193,8 @@ const StringRow kRows[] = {
     {"Playing %s", nullptr, "Lecture de %s"},
     {"1 result", nullptr, "1 résultat"},
     {"S&ource:", nullptr, "S&ource :"},
+    {"Streaming failed, downloading audio", nullptr,
+     "La diffusion a échoué, téléchargement de l'audio"},
 };
 
 }  // namespace

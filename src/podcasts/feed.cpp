@@ -375,6 +375,7 @@ bool FetchFeed(std::string_view url, std::string& title, std::vector<Episode>& e
         diagnostics->bytesReceived = result.body.size();
         diagnostics->preview =
             DecodeHttpBody(std::string_view(result.body).substr(0, kPreviewBytes));
+        diagnostics->movedTo = result.movedTo;
     }
     // An error page or half a feed is not the feed: its items (if any) would replace the list.
     if (result.errorCode != 0 || result.status < 200 || result.status > 299 ||

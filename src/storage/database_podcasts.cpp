@@ -75,6 +75,15 @@ bool DeletePodcast(Database& db, std::int32_t id) {
     return st.step() == SQLITE_DONE;
 }
 
+bool MovePodcastFeed(Database& db, std::int32_t id, std::string_view feedUrl) {
+    DatabaseStatement st(db.handle(),
+                         "UPDATE OR IGNORE podcast_subscriptions SET feed_url = ? WHERE id = ?;");
+    if (!st.ok()) return false;
+    st.bindText(1, feedUrl);
+    st.bindInt(2, id);
+    return st.step() == SQLITE_DONE && sqlite3_changes(db.handle()) > 0;
+}
+
 bool TouchPodcast(Database& db, std::int32_t id) {
     DatabaseStatement st(db.handle(),
                          "UPDATE podcast_subscriptions SET last_updated = ? WHERE id = ?;");

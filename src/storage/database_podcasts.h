@@ -36,6 +36,9 @@ std::vector<std::int32_t> AddPodcasts(Database& db, const std::vector<NewPodcast
                                       const std::function<void(std::size_t done)>& progress = {});
 
 bool DeletePodcast(Database& db, std::int32_t id);
+// The feed moved for good: the subscription takes its new address. False (nothing changed) when
+// that address is subscribed already or the id is unknown.
+bool MovePodcastFeed(Database& db, std::int32_t id, std::string_view feedUrl);
 // Sets last_updated to now.
 bool TouchPodcast(Database& db, std::int32_t id);
 // Ordered by sort order, then by name without regard to ASCII case.

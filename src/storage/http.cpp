@@ -26,6 +26,7 @@ std::string FinishFetch(const HttpTransferResult& result, FetchDiagnostics* diag
         diagnostics->bytesReceived = result.body.size();
         diagnostics->preview =
             DecodeHttpBody(std::string_view(result.body).substr(0, kPreviewBytes));
+        diagnostics->movedTo = result.movedTo;
     }
     // A cut-off body is a failure: half a feed or half a JSON answer would be read as if whole.
     if (result.errorCode != 0) return {};

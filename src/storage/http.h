@@ -26,6 +26,7 @@ struct FetchDiagnostics {
     std::int32_t itemTags = 0;
     std::int32_t episodesExtracted = 0;
     std::string preview;  // the first 400 body bytes, decoded
+    std::string movedTo;  // the address moved for good (HttpTransferResult::movedTo), or empty
 };
 
 // Bounds of one fetch. The time-outs follow the usual desktop defaults; the body limit sits far

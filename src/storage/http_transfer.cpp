@@ -42,6 +42,9 @@ struct TransferState {
     bool stoppedAtBody = false;
     RedirectGuard* guard = nullptr;
     bool refusedLocal = false;
+    // The address reached through permanent moves alone, while the chain of them lasts.
+    std::string permanentUrl;
+    bool permanentChain = true;
 };
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
@@ -66,8 +69,22 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     return length;
 }
 
-size_t OnHeader(char*, size_t size, size_t count, void* user) {
-    static_cast<TransferState*>(user)->lastActivity = Clock::now();
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+    auto* state = static_cast<TransferState*>(user);
+    state->lastActivity = Clock::now();
+    const std::string_view line(data, size * count);
+    // Each response starts with its status line, while libcurl's effective address is the one
+    // that response answers. An authentication challenge is answered at the same address.
+    if (state->permanentChain && line.starts_with("HTTP/")) {
+        const char* url = nullptr;
+        if (curl_easy_getinfo(state->curl, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) {
+            state->permanentUrl = url;
+        }
+        const std::size_t space = line.find(' ');
+        const std::string_view code =
+            space == std::string_view::npos ? std::string_view() : line.substr(space + 1, 3);
+        state->permanentChain = code == "301" || code == "308" || code == "401" || code == "407";
+    }
     return size * count;
 }
 
@@ -307,6 +324,10 @@ HttpTransferResult PerformHttpGet(const HttpTransferRequest& request) {
         result.errorCode = CURLE_FILESIZE_EXCEEDED;
     } else {
         result.errorCode = static_cast<std::uint32_t>(code);
+    }
+    const bool answered = result.errorCode == 0 && result.status >= 200 && result.status <= 299;
+    if (answered && !state.permanentUrl.empty() && state.permanentUrl != request.url) {
+        result.movedTo = state.permanentUrl;
     }
     return result;
 }

@@ -39,6 +39,10 @@ struct HttpTransferResult {
     bool cancelled = false;       // stopped through HttpLimits::cancel
     bool stoppedAtBody = false;   // stopped by HttpTransferRequest::stopAtBody (errorCode 0)
     bool refusedLocal = false;    // a redirect from a public address led to a local one
+    // Where the address moved for good: the last one reached by permanent redirects (301, 308)
+    // alone, when the transfer ended in a 2xx answer and that differs from the request's; else
+    // empty.
+    std::string movedTo;
 };
 
 HttpTransferResult PerformHttpGet(const HttpTransferRequest& request);

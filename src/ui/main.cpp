@@ -27,6 +27,7 @@
 #include "shell/command_line.h"
 #include "ui/app_services.h"
 #include "ui/main_window.h"
+#include "ui/message_box_names.h"
 #include "ui/translate_ui.h"
 #include "youtube/youtube_cache.h"
 #include "youtube/youtube_player.h"
@@ -89,6 +90,7 @@ class CorvellumApp final : public wxApp {
         // wx diagnostics go to the log's neighbour, stderr, never into a box the user must close.
         delete wxLog::SetActiveTarget(new wxLogStderr);
         SetAppName("Corvellum");
+        NameMessageBoxesByTitle();
         AppServices& services = *g_services;
         auto* window = new MainWindow(services);
         if (!window->created()) {

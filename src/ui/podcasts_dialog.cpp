@@ -515,8 +515,18 @@ class PodcastsDialog : public wxDialog {
         // Marked updated only when the feed really was read.
         TouchPodcast(s_.db, id);
         PodcastsState& state = State();
+        // A feed that moved for good is kept under its new address, so subscribing to that one
+        // later finds it subscribed already.
+        if (!diagnostics.movedTo.empty() && MovePodcastFeed(s_.db, id, diagnostics.movedTo)) {
+            if (const auto login = Logins().recall(url)) {
+                Logins().remember(diagnostics.movedTo, *login);
+            }
+            for (PodcastSubscription& podcast : state.subscriptions) {
+                if (podcast.id == id) podcast.feedUrl = diagnostics.movedTo;
+            }
+        }
         state.episodes = std::move(episodes);
-        state.episodesFeedUrl = url;
+        state.episodesFeedUrl = diagnostics.movedTo.empty() ? url : diagnostics.movedTo;
         std::vector<std::string> rows;
         rows.reserve(state.episodes.size());
         for (const Episode& episode : state.episodes) {
@@ -752,9 +762,10 @@ class PodcastsDialog : public wxDialog {
             FetchDiagnostics diagnostics;
             const bool ok = FetchFeed(address.url, title, episodes, address.userName,
                                       address.password, &diagnostics, limits);
+            // A feed that moved for good is subscribed under its new address.
+            const std::string url = diagnostics.movedTo.empty() ? address.url : diagnostics.movedTo;
             // Kept for the later loads of the feed: the database has only the address.
-            if (ok) Logins().remember(address.url, {address.userName, address.password});
-            const std::string url = address.url;
+            if (ok) Logins().remember(url, {address.userName, address.password});
             return std::function<void(PodcastsDialog&)>(
                 [=](PodcastsDialog& dialog) { dialog.finishAdd(ok, title, url, diagnostics); });
         });

@@ -49,6 +49,7 @@ bool YouTubePlayer::open(const std::string& url, std::function<void(bool)>& done
     // Whatever was awaited for an earlier link is superseded.
     switch_.Cancel();
     streamFailed_ = false;
+    downloadFailed_ = false;
     PlayerCancelOpen(ctx_);
     std::function<void(bool)> taken = std::move(done);
     // A refresh fetched in the background takes the old file's place before it is played.
@@ -164,12 +165,13 @@ void YouTubePlayer::onCacheReady(const std::string& url, const std::string& id,
                          ctx_.state.mediaKind == kMediaVideo && !ctx_.state.openPending &&
                          ctx_.playlist.hasCurrent() && ctx_.playlist.current() == url;
     if (file.empty()) {
-        // A stream that plays goes on; one that failed has nothing left to wait for.
-        if (current && streamFailed_ && switch_.Accept(id, ticket)) {
-            stopStream();
-            ctx_.state.mediaKind = kMediaNone;
-            PlayerAnnounce(ctx_, Translate("Failed to play this video"));
-            PlayerRefresh(ctx_);
+        if (!current) return;
+        // A stream that failed has nothing left to wait for; one that plays goes on, and should
+        // it fail later there is no download left to take over.
+        if (streamFailed_) {
+            if (switch_.Accept(id, ticket)) failStream();
+        } else {
+            downloadFailed_ = true;
         }
         return;
     }
@@ -200,6 +202,13 @@ void YouTubePlayer::onCacheReady(const std::string& url, const std::string& id,
                                   afterCachedOpen(url, id, file);
                                   trim();
                               });
+}
+
+void YouTubePlayer::failStream() {
+    stopStream();
+    ctx_.state.mediaKind = kMediaNone;
+    PlayerAnnounce(ctx_, Translate("Failed to play this video"));
+    PlayerRefresh(ctx_);
 }
 
 void YouTubePlayer::downloadFirst(const std::string& url, const std::string& id,
@@ -261,9 +270,15 @@ bool YouTubePlayer::onVideoEvent(VideoEvent event) {
             return true;
         case VideoEvent::kLoadFailed:
             if (streamFailed_) return true;
+            if (downloadFailed_) {
+                // The download ended before the stream did: the user hears that it failed.
+                switch_.Cancel();
+                failStream();
+                return true;
+            }
             streamFailed_ = true;
             ctx_.video->setAudioOnly(false);
-            PlayerAnnounce(ctx_, Translate("Downloading audio"));
+            PlayerAnnounce(ctx_, Translate("Streaming failed, downloading audio"));
             return true;
         case VideoEvent::kEnded:
             return false;

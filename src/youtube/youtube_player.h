@@ -61,6 +61,8 @@ class YouTubePlayer {
     void afterCachedOpen(const std::string& url, const std::string& id,
                          const std::filesystem::path& file);
     void stopStream();
+    // The stream failed with no download to take over: stopped, and said.
+    void failStream();
     void trim();
     std::string webBase() const;
 
@@ -69,7 +71,8 @@ class YouTubePlayer {
     BackgroundTasks tasks_;
     HybridSwitch switch_;
     std::string streamUrl_;
-    bool streamFailed_ = false;  // the stream would not open: the download is awaited
+    bool streamFailed_ = false;    // the stream would not open: the download is awaited
+    bool downloadFailed_ = false;  // the stream's download failed: it alone is left
     std::string playingUrl_;
     std::filesystem::path playingFile_;
     // Results posted before the player went away find it gone.

@@ -173,6 +173,15 @@ TEST_F(DatabaseTest, PodcastsAreUniqueByExactFeedUrlAndFollowTheSortOrderRule) {
     EXPECT_TRUE(DeletePodcast(db, shout));
     ASSERT_TRUE(ResetPodcastOrder(db));
     EXPECT_EQ(Names(ListPodcasts(db)), "Aaa:0,Art:0,news:0");
+
+    // A feed that moved takes its new address, unless that one is subscribed already.
+    EXPECT_TRUE(MovePodcastFeed(db, news, "https://moved/news"));
+    EXPECT_EQ(AddPodcast(db, "again", "https://moved/news", ""), -1);
+    EXPECT_FALSE(MovePodcastFeed(db, art, "https://moved/news"));
+    EXPECT_FALSE(MovePodcastFeed(db, 9999, "https://moved/none"));
+    list = ListPodcasts(db);
+    EXPECT_EQ(list[1].feedUrl, "http://feed/art");
+    EXPECT_EQ(list[2].feedUrl, "https://moved/news");
 }
 
 TEST_F(DatabaseTest, ManyPodcastsAreAddedTogetherAsOneByOne) {

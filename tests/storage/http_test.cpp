@@ -177,6 +177,51 @@ TEST(HttpRedirect, FollowsEveryRedirectStatus) {
     }
 }
 
+// Only an address moved for good is taken as the new one: a chain of permanent redirects up to
+// the first temporary one or the answer, never past a temporary one.
+TEST(HttpRedirect, APermanentMoveIsToldWithTheAddressItLedTo) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, std::string>> hops;  // status and Location from /a, /b, ...
+        std::string movedTo;                            // path, or empty
+    };
+    const Case cases[] = {
+        {"301", {{301, "/b"}}, "/b"},
+        {"308", {{308, "/b"}}, "/b"},
+        {"301 then 308", {{301, "/b"}, {308, "/c"}}, "/c"},
+        {"301 then 302", {{301, "/b"}, {302, "/c"}}, "/b"},
+        {"302 then 301", {{302, "/b"}, {301, "/c"}}, ""},
+        {"307", {{307, "/b"}}, ""},
+        {"no redirect", {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalHttpServer server([&c](const HttpRequest& r, HttpConnection& conn) {
+            const std::size_t hop = static_cast<std::size_t>(r.target[1] - 'a');
+            if (hop < c.hops.size()) {
+                conn.Respond(c.hops[hop].first, "moved", {{"Location", c.hops[hop].second}});
+            } else {
+                conn.Respond(200, "feed");
+            }
+        });
+        FetchDiagnostics d;
+        EXPECT_EQ(HttpGet(server.Url("/a"), &d, ShortLimits()), "feed");
+        EXPECT_EQ(d.movedTo, c.movedTo.empty() ? "" : server.Url(c.movedTo));
+    }
+    // A move to an address that then fails is no new address.
+    LocalHttpServer broken([](const HttpRequest& r, HttpConnection& c) {
+        if (r.target == "/a") {
+            c.Respond(301, "moved", {{"Location", "/b"}});
+        } else {
+            c.Respond(404, "gone");
+        }
+    });
+    FetchDiagnostics d;
+    HttpGet(broken.Url("/a"), &d, ShortLimits());
+    EXPECT_EQ(d.status, 404u);
+    EXPECT_EQ(d.movedTo, "");
+}
+
 TEST(HttpRedirect, EndlessRedirectsStopAtTheLimit) {
     LocalHttpServer server([](const HttpRequest& r, HttpConnection& c) {
         c.Respond(302, "again", {{"Location", r.target + "x"}});

@@ -1,6 +1,6 @@
-# What Orca says through the program's update download and Help > About: the progress dialog
-# with its Cancel button and the hint for P, the progress the player speaks on P, the cancel,
-# and the version in About.
+# What Orca says through the program's update question and download and Help > About: the
+# question by its title, the progress dialog with its Cancel button and the hint for P, the
+# progress the player speaks on P, the cancel, and the version in About.
 source "$UI_LIB"
 source "$UI_HERE/orca_lib.sh"
 mkdir -p "$UI_WORK/release" "$UI_WORK/tmp"
@@ -17,6 +17,10 @@ start_player
 MAIN=$WID
 expect_said "$n" "A new version of Corvellum is available!"
 settle
+# The question is announced by its title, not by the kind GTK gives a message box.
+said_since "$n" | grep -qF "Update Available" ||
+    orca_fail "the question was not announced by its title: $(said_since "$n" | tr '\n' '|')"
+expect_not_said "$n" "Question"
 echo "said at the question: $(said_since "$n" | tr '\n' '|')"
 n=$(mark)
 keys Return

@@ -430,7 +430,9 @@ TEST_F(YouTubePlayerTest, WithoutAStreamPlaybackWaitsForTheDownload) {
             EXPECT_FALSE(done.has_value());
             EXPECT_TRUE(PlayerOpenPending(ctx_));
         }
-        EXPECT_EQ(announcer_.last(), "Downloading audio");
+        // One true thing: a stream said to fail, never a download alone after "Streaming".
+        EXPECT_EQ(announcer_.last(),
+                  c.streams ? "Streaming failed, downloading audio" : "Downloading audio");
         DeliverDownload();
         EXPECT_EQ(announcer_.last(), c.download ? "Playing" : "Failed to play this video");
         EXPECT_EQ(ctx_.state.mediaKind, c.download ? kMediaAudio : kMediaNone);
@@ -452,6 +454,29 @@ TEST_F(YouTubePlayerTest, WithoutAStreamPlaybackWaitsForTheDownload) {
     EXPECT_FALSE(PlayerOpenPending(ctx_));
     while (dispatcher_.waitForTask(std::chrono::milliseconds(500))) dispatcher_.runPending();
     EXPECT_EQ(ctx_.state.mediaKind, kMediaNone);
+}
+
+// The cache download may end before the stream reports that it failed (both run yt-dlp); the
+// failure is then said when the stream's report comes, and nothing is left pending.
+TEST_F(YouTubePlayerTest, AStreamFailingAfterItsDownloadFailedIsSaid) {
+    const fs::path m4a = MakeM4a("cached.m4a", false);
+    if (m4a.empty()) GTEST_SKIP() << "ffmpeg could not make an M4A";
+    fs::copy_file(m4a, cache_ / "yt-cachedID.m4a");
+    MarkCachedFileCurrent(cache_, "cachedID");
+    MakePlayer();
+    SetPlaylist({Url("cachedID"), Url("badID")});
+    ASSERT_EQ(Play(0), std::optional<bool>(true));
+    ASSERT_EQ(Play(1), std::optional<bool>(true));
+    EXPECT_EQ(announcer_.last(), "Streaming, effects will activate shortly");
+    DeliverDownload();
+    // The stream still plays: nothing to say yet.
+    EXPECT_EQ(announcer_.last(), "Streaming, effects will activate shortly");
+    EXPECT_EQ(ctx_.state.mediaKind, kMediaVideo);
+    announcer_.clear();
+    EXPECT_TRUE(player_->onVideoEvent(VideoEvent::kLoadFailed));
+    EXPECT_EQ(announcer_.texts(), std::vector<std::string>{"Failed to play this video"});
+    EXPECT_EQ(ctx_.state.mediaKind, kMediaNone);
+    EXPECT_FALSE(player_->switchPending());
 }
 
 TEST_F(YouTubePlayerTest, VideoModeAndOtherLinksGoToTheVideoEngineAsVideo) {
