@@ -18,12 +18,7 @@ add_feed() {
     before=$(grep -cxF "$2" "$SPEECH" || true)
     keys alt+a
     focus_new_window '^Add Podcast$' "the Add Podcast box did not open"
-    for _ in 1 2 3; do
-        xdotool type --delay 20 "$1"
-        /usr/bin/python3 "$UI_HERE/atspi_dialog.py" "Add Podcast" >"$UI_WORK/add.txt" 2>/dev/null
-        grep -qF "= $1" "$UI_WORK/add.txt" && break
-        keys ctrl+a BackSpace
-    done
+    type_checked "Add Podcast" "$1"
     keys Return
     for _ in $(seq 200); do
         [ "$(grep -cxF "$2" "$SPEECH")" -gt "$before" ] && break

@@ -3,23 +3,6 @@
 # list order, Escape closes.
 source "$UI_LIB"
 
-# type_feed_url URL: types into the Add Podcast box's focused field and waits until AT-SPI shows
-# the whole text there; a slow start (sanitizer builds) can take the first keys before the
-# field has the focus, so the text is typed again when it did not arrive whole.
-type_feed_url() {
-    for _ in 1 2 3; do
-        xdotool type --delay 20 "$1"
-        # A few seconds, then the text is typed again (a long wait here only delays the retry).
-        for _ in $(seq 20); do
-            /usr/bin/python3 "$UI_HERE/atspi_dialog.py" "Add Podcast" >"$UI_WORK/add.txt" 2>/dev/null
-            grep -qF "= $1" "$UI_WORK/add.txt" && return 0
-            sleep 0.2
-        done
-        keys ctrl+a BackSpace
-    done
-    fail "the feed URL did not reach its field"
-}
-
 # A feed added with a password keeps it in the secret store.
 start_keyring
 
@@ -94,7 +77,7 @@ keys alt+a
 focus_new_window '^Add Podcast$' "the Add Podcast box did not open"
 /usr/bin/python3 "$UI_HERE/atspi_dialog.py" "Add Podcast" "text: Feed URL:" "text: Username:" \
     "password text: Password:" >/dev/null || fail "the Add Podcast box has an unnamed control"
-type_feed_url "$FEED_URL"
+type_checked "Add Podcast" "$FEED_URL"
 keys Return
 wait_for_line "Fetching feed"
 wait_for_line "Already subscribed or failed"
@@ -102,7 +85,7 @@ wait_for_line "Already subscribed or failed"
 xdotool windowfocus --sync "$DIALOG_WID"
 keys alt+a
 focus_new_window '^Add Podcast$' "the Add Podcast box did not open"
-type_feed_url "http://127.0.0.1:$SERVER_PORT/missing.xml"
+type_checked "Add Podcast" "http://127.0.0.1:$SERVER_PORT/missing.xml"
 keys Return
 wait_for_line "Failed to fetch feed"
 focus_new_window '^Podcast Fetch Failed$' "the failure report did not open"
@@ -121,7 +104,7 @@ SECOND_URL="http://127.0.0.1:$SERVER_PORT/second.xml"
 xdotool windowfocus --sync "$DIALOG_WID"
 keys alt+a
 focus_new_window '^Add Podcast$' "the Add Podcast box did not open again"
-type_feed_url "http://ann:s3cret@${SECOND_URL#http://}"
+type_checked "Add Podcast" "http://ann:s3cret@${SECOND_URL#http://}"
 keys Return
 wait_for_line "Podcast added"
 grep -aq "/second.xml" "$UI_WORK"/prog/Corvellum.db* || fail "the second feed is not in the database"

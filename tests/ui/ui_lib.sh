@@ -37,6 +37,23 @@ focus_dialog() {
     xdotool windowfocus --sync "$id"
 }
 
+# type_checked WINDOW TEXT: types TEXT into the focused field of WINDOW until AT-SPI shows the
+# whole text there; a slow start (sanitizer builds) can take the first keys before the field
+# has the focus, so the text is typed again when it did not arrive whole.
+type_checked() {
+    for _ in 1 2 3; do
+        xdotool type --delay 20 "$2"
+        # A few seconds, then the text is typed again (a long wait here only delays the retry).
+        for _ in $(seq 20); do
+            /usr/bin/python3 "$UI_HERE/atspi_dialog.py" "$1" >"$UI_WORK/typed.txt" 2>/dev/null
+            grep -qF "= $2" "$UI_WORK/typed.txt" && return 0
+            sleep 0.2
+        done
+        keys ctrl+a BackSpace
+    done
+    fail "'$2' did not reach its field in '$1'"
+}
+
 # wait_for_title TEXT: waits up to 20 s for the main window's title.
 wait_for_title() {
     local title=
