@@ -341,7 +341,8 @@ void MainWindow::playFromDialog(std::vector<std::string> entries, std::string st
 
 bool MainWindow::sayOpenFailure(const std::string& text) {
     for (wxWindow* window : wxTopLevelWindows) {
-        auto* dialog = wxDynamicCast(window, wxDialog);
+        // Not wxDynamicCast: it static-casts before it checks, which is undefined for a frame.
+        auto* dialog = dynamic_cast<wxDialog*>(window);
         if (dialog && dialog->IsShown() && dialog->IsModal()) {
             app_.announcer->announce(text, true);
             return true;

@@ -54,11 +54,16 @@ show_log() {
 # title matches PATTERN (the first one found, or the last with tail), gives it the focus and
 # sets WID; fails with MESSAGE when none comes.
 focus_new_window() {
-    WID=$(timeout 20 xdotool search --sync --onlyvisible --name "$1" | "${3:-head}" -n1) ||
-        fail "$2"
-    # wx's idle-time passes (tab order, accessible relations) run after the first paint.
-    sleep 1
-    xdotool windowfocus --sync "$WID"
+    for _ in 1 2 3 4 5; do
+        WID=$(timeout 20 xdotool search --sync --onlyvisible --name "$1" | "${3:-head}" -n1) ||
+            fail "$2"
+        # wx's idle-time passes (tab order, accessible relations) run after the first paint.
+        sleep 1
+        xdotool windowfocus --sync "$WID" 2>/dev/null && return 0
+        # The window went away before it took the focus (a box that closed, or one shown for a
+        # moment at start): look for the one there now.
+    done
+    fail "$2 (no window to focus)"
 }
 
 keys() {
